@@ -67,6 +67,20 @@ StandingCheck RecordAtPlaceHolds(ProtocolApi& api,
     };
 }
 
+StandingCheck EqualRecordAtPlace(ProtocolApi& api, std::function<QString(const QString& value)> equalOf)
+{
+    return RecordAtPlaceHolds(api, [equalOf = std::move(equalOf)](const QString& value, const ToldWrite& told) {
+        return equalOf(value) == told.equal;
+    });
+}
+
+StandingCheck RowHoldsRevision(ProtocolApi& api)
+{
+    return RecordAtPlaceHolds(api, [](const QString& value, const ToldWrite& told) {
+        return told.held.isEmpty() || ValueDigest(value) == told.held;
+    });
+}
+
 StoreAgain AskBeforeStoringAgain(const WriteScope& scope, const QString& equal,
                                  const std::function<QString(const ToldWrite&)>& question,
                                  const StandingCheck& standing, QObject* parent, WriteKeeper* keeper)
