@@ -172,7 +172,8 @@ struct ToldWrite {
     QString database, item, key;
     // The record as it was found standing (ValueDigest): a revision's
     // question rests on its row still holding it. "" in a file written
-    // before it was kept.
+    // before it was kept, and once the clerk answered 是 to it (the row then
+    // holds his own revision).
     QString held;
     bool operator==(const ToldWrite& other) const = default;
 };

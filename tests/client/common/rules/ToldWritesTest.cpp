@@ -521,6 +521,18 @@ TEST_F(ToldWritesTest, ARevisionIsAskedAboutOnlyWhileItsRowHoldsWhatItWrote)
             << c.what;
         EXPECT_EQ(keeper.toldEqual(kFolio, revision).has_value(), c.result != StoreAgain::NotAsked) << c.what;
     }
+    // 是: the clerk revises the row himself, knowing the told revision
+    // stood; a further revision that day is asked again, whatever his own
+    // revision left in the row.
+    store.removeDatabase(kDb);
+    store.putItem(kDb, kItem, {{QStringLiteral("1"), revised}});
+    ASSERT_TRUE(keeper.noteTold({told}));
+    sink.noByDefaultAnswers = {MsgAnswer::Yes};
+    EXPECT_EQ(AskBeforeStoringAgain(kFolio, revision, ReviseAgainQuestion, RowHoldsRevision(store)), StoreAgain::Yes);
+    store.removeDatabase(kDb);
+    store.putItem(kDb, kItem, {{QStringLiteral("1"), Meal(QStringLiteral("60.00"), QStringLiteral("改"))}});
+    sink.noByDefaultAnswers.clear();
+    EXPECT_EQ(AskBeforeStoringAgain(kFolio, revision, ReviseAgainQuestion, RowHoldsRevision(store)), StoreAgain::No);
     SetProgramWriteKeeper(nullptr);
 }
 
