@@ -300,6 +300,23 @@ protected:
         EXPECT_TRUE(run.messagesSince(mark).contains(kSaveUnconfirmedNoted))
             << run.messagesSince(mark).join(QStringLiteral(" / ")).toStdString();
     }
+    // Each kind whose claim is its add's first write, on a server of its
+    // own: the first record added with its claim left unknown, then the
+    // clerk's `next` step; the kind's window closed after it.
+    void EachKindLeftUnknown(Fault fault, const std::function<void(PlanRun&, Kind&)>& next)
+    {
+        for (const KindRow& row : kKinds) {
+            if (row.word != cmd::kReplaceRecord)
+                continue;
+            SCOPED_TRACE(row.name);
+            PlanRun run;
+            const std::unique_ptr<Kind> kind = row.make();
+            begin(run, *kind);
+            addLeftUnknown(run, *kind, row.word, fault);
+            next(run, *kind);
+            kind->close();
+        }
+    }
 };
 
 }  // namespace
@@ -379,24 +396,16 @@ TEST_F(PartnersKeptAddTest, AnAddLeftUnknownIsStoredOnceWhateverTheClerkDoesNext
 // number of its own.
 TEST_F(PartnersKeptAddTest, AnEqualRecordIsStoredWhenTheClerkSaysSo)
 {
-    for (const KindRow& row : kKinds) {
-        if (row.word != cmd::kReplaceRecord)
-            continue;
-        SCOPED_TRACE(row.name);
-        PlanRun run;
-        const std::unique_ptr<Kind> kind = row.make();
-        begin(run, *kind);
-        addLeftUnknown(run, *kind, row.word, Fault::Lost);
-        kind->close();
+    EachKindLeftUnknown(Fault::Lost, [](PlanRun& run, Kind& kind) {
+        kind.close();
         run.restartKeeper();
-        kind->open();
+        kind.open();
         run.sink().noByDefaultAnswers = {tavo::ui::MsgAnswer::Yes};
-        Add(*kind, kind->first());
-        EXPECT_EQ(kind->stored(run), (QStringList{kind->line(1, kind->first()), kind->line(2, kind->first())}));
+        Add(kind, kind.first());
+        EXPECT_EQ(kind.stored(run), (QStringList{kind.line(1, kind.first()), kind.line(2, kind.first())}));
         EXPECT_EQ(run.sink().noByDefaultTexts().size(), 1);
         EXPECT_TRUE(run.keeper().entries().isEmpty());
-        kind->close();
-    }
+    });
 }
 
 // The add's write had not landed (its request refused, the settling reads
@@ -405,28 +414,19 @@ TEST_F(PartnersKeptAddTest, AnEqualRecordIsStoredWhenTheClerkSaysSo)
 // once under the next number.
 TEST_F(PartnersKeptAddTest, AnAddFoundNotWrittenByAnotherRecordIsToldAndMadeAgain)
 {
-    for (const KindRow& row : kKinds) {
-        if (row.word != cmd::kReplaceRecord)
-            continue;
-        SCOPED_TRACE(row.name);
-        PlanRun run;
-        const std::unique_ptr<Kind> kind = row.make();
-        begin(run, *kind);
-        addLeftUnknown(run, *kind, row.word, Fault::Refused);
+    EachKindLeftUnknown(Fault::Refused, [](PlanRun& run, Kind& kind) {
         int mark = run.mark();
-        Add(*kind, kind->other());
-        EXPECT_TRUE(
-            run.messagesSince(mark).contains(KeptSaveNotFoundText(kind->notWrittenName(1, kind->first()))))
+        Add(kind, kind.other());
+        EXPECT_TRUE(run.messagesSince(mark).contains(KeptSaveNotFoundText(kind.notWrittenName(1, kind.first()))))
             << run.messagesSince(mark).join(QStringLiteral(" / ")).toStdString();
-        EXPECT_EQ(kind->stored(run), QStringList{kind->line(1, kind->other())});
+        EXPECT_EQ(kind.stored(run), QStringList{kind.line(1, kind.other())});
         mark = run.mark();
-        Add(*kind, kind->first());
+        Add(kind, kind.first());
         for (const QString& text : run.messagesSince(mark))
             EXPECT_FALSE(text.startsWith(kKeptSettledPrefix)) << text.toStdString();
-        EXPECT_EQ(kind->stored(run), (QStringList{kind->line(1, kind->other()), kind->line(2, kind->first())}));
+        EXPECT_EQ(kind.stored(run), (QStringList{kind.line(1, kind.other()), kind.line(2, kind.first())}));
         EXPECT_TRUE(run.keeper().entries().isEmpty());
-        kind->close();
-    }
+    });
 }
 
 // The told record deleted since at another desk: no record equal to it
@@ -434,36 +434,28 @@ TEST_F(PartnersKeptAddTest, AnAddFoundNotWrittenByAnotherRecordIsToldAndMadeAgai
 // under the number it frees, and the told write is forgotten.
 TEST_F(PartnersKeptAddTest, AToldRecordDeletedSinceIsAddedAgainWithoutAQuestion)
 {
-    for (const KindRow& row : kKinds) {
-        if (row.word != cmd::kReplaceRecord)
-            continue;
-        SCOPED_TRACE(row.name);
-        PlanRun run;
-        const std::unique_ptr<Kind> kind = row.make();
-        begin(run, *kind);
-        addLeftUnknown(run, *kind, row.word, Fault::Lost);
-        kind->close();
-        kind->open();
-        int mark = run.mark();
-        Add(*kind, kind->first(), [&] {
+    EachKindLeftUnknown(Fault::Lost, [](PlanRun& run, Kind& kind) {
+        kind.close();
+        kind.open();
+        const int mark = run.mark();
+        Add(kind, kind.first(), [&] {
             // Told as the card comes up; then deleted elsewhere.
             const StoreSnapshot state = run.snapshot();
             for (auto it = state.begin(); it != state.end(); ++it) {
                 const QStringList place = it.key().split(QLatin1Char('|'));
-                if (place.value(1) == kind->item() || place.value(1) == partners::kSupplierFundsItem)
+                if (place.value(1) == kind.item() || place.value(1) == partners::kSupplierFundsItem)
                     ASSERT_EQ(run.inspector().DeleteRecord(place.value(0), place.value(1), place.value(2)), 0);
             }
         });
         const QStringList told = run.messagesSince(mark);
-        EXPECT_TRUE(told.contains(KeptSaveFoundText(kind->label() + QLatin1Char(' ') + kind->number(1) +
-                                                    QLatin1Char(' ') + kind->first())))
+        EXPECT_TRUE(told.contains(KeptSaveFoundText(kind.label() + QLatin1Char(' ') + kind.number(1) +
+                                                    QLatin1Char(' ') + kind.first())))
             << told.join(QStringLiteral(" / ")).toStdString();
         EXPECT_TRUE(run.sink().noByDefaultTexts().isEmpty());
-        EXPECT_EQ(kind->stored(run), QStringList{kind->line(1, kind->first())});
+        EXPECT_EQ(kind.stored(run), QStringList{kind.line(1, kind.first())});
         EXPECT_TRUE(run.keeper().told().isEmpty());
         EXPECT_TRUE(run.keeper().entries().isEmpty());
-        kind->close();
-    }
+    });
 }
 
 // A customer's change found standing, and its row changed at another desk

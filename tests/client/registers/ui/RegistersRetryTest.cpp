@@ -168,6 +168,20 @@ protected:
     {
         return int(Column(*window->Grid(), 0).indexOf(number)) + 1;
     }
+    // A laundry charge added, then settled 已收 with the settling's write
+    // left unknown (it stands): its number.
+    QString settlingLeftUnknown()
+    {
+        EXPECT_TRUE(addReceivable(QStringLiteral("100"), QStringLiteral("洗衣费")).isEmpty());
+        const QString number = window->NumberBox()->text();
+        control<QComboBox>("Skjg")->setEditText(QStringLiteral("已收"));
+        leaveNextWriteUnknown();
+        const int mark = run.mark();
+        window->Button(ButtonRole::Settle)->click();
+        EXPECT_EQ(run.messagesSince(mark), QStringList{kSaveUnconfirmedNoted});
+        EXPECT_EQ(stored(ReceivablesMember(), QStringLiteral("收款结果")).value(number), QStringLiteral("已收"));
+        return number;
+    }
 
     PlanRun run;
     LoginSession session;
@@ -353,22 +367,14 @@ TEST_F(RegistersRetry, TheNextDayTheSameChargeIsNotAsked)
 TEST_F(RegistersRetry, ASettlingFoundStandingAsksBeforeTheEntryIsSettledAgain)
 {
     open(ReceivablesMember());
-    ASSERT_TRUE(addReceivable(QStringLiteral("100"), QStringLiteral("洗衣费")).isEmpty());
-    const QString number = window->NumberBox()->text();
-    control<QComboBox>("Skjg")->setEditText(QStringLiteral("已收"));
-    leaveNextWriteUnknown();
-    int mark = run.mark();
-    window->Button(ButtonRole::Settle)->click();
-    ASSERT_EQ(run.messagesSince(mark), QStringList{kSaveUnconfirmedNoted});
-    ASSERT_EQ(stored(ReceivablesMember(), QStringLiteral("收款结果")).value(number), QStringLiteral("已收"));
-
+    const QString number = settlingLeftUnknown();
     EXPECT_EQ(back(Back::Restarted, ReceivablesMember()),
               QStringList{KeptSaveFoundText(QStringLiteral("应收款单号") + number)});
     EXPECT_EQ(window->Grid()->TextMatrix(1, 7), QStringLiteral("已收"));
     window->NumberBox()->setText(number);
     control<QComboBox>("Skjg")->setEditText(QStringLiteral("挂账"));
     run.sink().noByDefaultAnswers = {MsgAnswer::No};
-    mark = run.mark();
+    int mark = run.mark();
     window->Button(ButtonRole::Settle)->click();
     const QString question =
         QStringLiteral("上次未确认的应收款单号%1的收款结果已经保存（操作员：管理员）。本次是否再修改一次？").arg(number);
@@ -442,13 +448,7 @@ TEST_F(RegistersRetry, AToldEntryDeletedSinceIsAddedAgainWithoutAQuestion)
 TEST_F(RegistersRetry, ASettlingWhoseRowChangedSinceIsMadeAgainWithoutAQuestion)
 {
     open(ReceivablesMember());
-    ASSERT_TRUE(addReceivable(QStringLiteral("100"), QStringLiteral("洗衣费")).isEmpty());
-    const QString number = window->NumberBox()->text();
-    control<QComboBox>("Skjg")->setEditText(QStringLiteral("已收"));
-    leaveNextWriteUnknown();
-    int mark = run.mark();
-    window->Button(ButtonRole::Settle)->click();
-    ASSERT_EQ(run.messagesSince(mark), QStringList{kSaveUnconfirmedNoted});
+    const QString number = settlingLeftUnknown();
     ASSERT_EQ(back(Back::Restarted, ReceivablesMember()),
               QStringList{KeptSaveFoundText(QStringLiteral("应收款单号") + number)});
 
@@ -463,7 +463,7 @@ TEST_F(RegistersRetry, ASettlingWhoseRowChangedSinceIsMadeAgainWithoutAQuestion)
 
     window->NumberBox()->setText(number);
     control<QComboBox>("Skjg")->setEditText(QStringLiteral("已收"));
-    mark = run.mark();
+    const int mark = run.mark();
     window->Button(ButtonRole::Settle)->click();
     EXPECT_TRUE(run.messagesSince(mark).isEmpty());
     EXPECT_TRUE(asked().isEmpty());
