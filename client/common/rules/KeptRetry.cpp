@@ -67,6 +67,20 @@ StandingCheck RecordAtPlaceHolds(ProtocolApi& api,
     };
 }
 
+StandingCheck EqualRecordAtPlace(ProtocolApi& api, std::function<QString(const QString& value)> equalOf)
+{
+    return RecordAtPlaceHolds(api, [equalOf = std::move(equalOf)](const QString& value, const ToldWrite& told) {
+        return equalOf(value) == told.equal;
+    });
+}
+
+StandingCheck RowHoldsRevision(ProtocolApi& api)
+{
+    return RecordAtPlaceHolds(api, [](const QString& value, const ToldWrite& told) {
+        return told.held.isEmpty() || ValueDigest(value) == told.held;
+    });
+}
+
 StoreAgain AskBeforeStoringAgain(const WriteScope& scope, const QString& equal,
                                  const std::function<QString(const ToldWrite&)>& question,
                                  const StandingCheck& standing, QObject* parent, WriteKeeper* keeper)
@@ -89,8 +103,17 @@ StoreAgain AskBeforeStoringAgain(const WriteScope& scope, const QString& equal,
                                parent);
         return StoreAgain::No;
     }
-    if (Messages().askNoByDefault(question(*told), kStoreAgainTitle, MsgIcon::Question, parent) == MsgAnswer::Yes)
+    if (Messages().askNoByDefault(question(*told), kStoreAgainTitle, MsgIcon::Question, parent) == MsgAnswer::Yes) {
+        // A revision the clerk makes himself, knowing the told one stood:
+        // the told write rests on its row standing from now on, whatever
+        // the clerk's own revision leaves in it.
+        if (!told->held.isEmpty()) {
+            ToldWrite followed = *told;
+            followed.held.clear();
+            k.noteTold({followed});
+        }
         return StoreAgain::Yes;
+    }
     Messages().showMessage(kNotSavedThisTime, kNotSavedThisTimeTitle, MsgButtons::Ok, MsgIcon::Information, parent);
     return StoreAgain::No;
 }

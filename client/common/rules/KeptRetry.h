@@ -91,6 +91,16 @@ inline const QString kStandingNotReadText =
 // told.equal). Missing: Gone; not answered: NotRead; a told write without a
 // place: Stands.
 StandingCheck RecordAtPlaceHolds(ProtocolApi& api, std::function<bool(const QString& value, const ToldWrite&)> holdsEqual);
+// The check of an add: the record read still makes a record equal to the
+// told one (`equalOf`: the owner's equal digest of the value read).
+StandingCheck EqualRecordAtPlace(ProtocolApi& api, std::function<QString(const QString& value)> equalOf);
+// The check of a revision: the row read still holds what the told revision
+// wrote (ToldWrite::held); changed since (deleted, or revised at another
+// desk), it is gone. One without it stands while its row stands: a told
+// write of a file written before it was kept, or one the clerk answered 是
+// to (he revised the row himself, knowing the told revision stood, and is
+// asked again for a further revision that day).
+StandingCheck RowHoldsRevision(ProtocolApi& api);
 
 // The click's question, asked before anything of the click is stored and
 // before its other questions: when the keeper (the program's when none is

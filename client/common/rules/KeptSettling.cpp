@@ -38,8 +38,12 @@ KeptFound KeptFoundOf(const KeptWrite& kept, const QString& what, const WriteSco
                       const QString& naming)
 {
     KeptFound found{what, true, std::nullopt};
-    if (!equal.isEmpty())
+    if (!equal.isEmpty()) {
         found.told = ToldWrite{toldScope, equal, kept.operatorName, naming, QDate(), kept.database, kept.item, kept.key};
+        // Found standing: the record holds what the write sent.
+        if (kept.sent != kDigestAbsent)
+            found.told->held = kept.sent;
+    }
     return found;
 }
 

@@ -3,6 +3,7 @@
 #include "client/common/rules/DecimalDigits.h"
 #include "client/common/rules/GuardedWrite.h"
 #include "client/common/rules/QueryCondition.h"
+#include "client/common/rules/ReadChecked.h"
 #include "client/common/rules/SettledWrite.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TextUtil.h"
@@ -234,6 +235,20 @@ ClaimResult ClaimRecordKey(ProtocolApi& api, LoginState& login, const QString& d
             }
             continue;
         }
+    }
+    return ClaimResult::Failed;
+}
+
+ClaimResult ClaimFreeRecordKey(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,
+                               const QString& key, const QString& value)
+{
+    switch (ReadChecked(api, database, item, key).outcome) {
+    case ReadOutcome::Missing:
+        return ClaimRecordKey(api, login, database, item, key, value);
+    case ReadOutcome::Found:
+        return ClaimResult::Taken;
+    case ReadOutcome::Failed:
+        break;
     }
     return ClaimResult::Failed;
 }

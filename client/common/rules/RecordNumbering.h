@@ -55,6 +55,16 @@ ClaimResult ClaimRecordKey(ProtocolApi& api, LoginState& login, const QString& d
                            const QString& key, const QString& value, KnownStore* known = nullptr,
                            bool ownEarlier = false);
 
+// ClaimRecordKey for a key that may hold a record equal to this one already
+// (a number made from the minute, the same entry typed twice in it, or
+// stored again after the clerk's 是): the key is read first and claimed only
+// when the server says nothing stands there. A claim whose answer was lost
+// then finds its own value only where it wrote it, and never takes an
+// earlier equal record for itself. Taken when a record stands there; Failed
+// when that read gets no answer (nothing is written).
+ClaimResult ClaimFreeRecordKey(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,
+                               const QString& key, const QString& value);
+
 // A number claimed for a record, or why there is none.
 struct NumberClaim {
     // Claimed, Failed (nothing stands), or Unknown (key: the number whose

@@ -110,6 +110,8 @@ QJsonObject ToJson(const KeptWrite& e)
     }
     if (e.waitsForEntry)
         o.insert(QStringLiteral("waits"), true);
+    if (!e.files.isEmpty())
+        o.insert(QStringLiteral("files"), QJsonArray::fromStringList(e.files));
     return o;
 }
 
@@ -152,6 +154,10 @@ std::optional<KeptWrite> FromJson(const QJsonObject& o)
                                        f.value(QStringLiteral("digest")).toString()};
     }
     e.waitsForEntry = o.value(QStringLiteral("waits")).toBool();
+    // Absent in an older file: it owes no file.
+    for (const QJsonValue& file : o.value(QStringLiteral("files")).toArray())
+        if (const QString name = file.toString(); !name.isEmpty())
+            e.files.append(name);
     return e;
 }
 
@@ -165,10 +171,14 @@ QJsonObject ToJson(const ToldWrite& t)
         {QStringLiteral("naming"), t.naming},
         {QStringLiteral("day"), t.day.toString(Qt::ISODate)},
     };
-    if (!t.database.isEmpty())
-        o.insert(QStringLiteral("place"), QJsonObject{{QStringLiteral("database"), t.database},
-                                                      {QStringLiteral("item"), t.item},
-                                                      {QStringLiteral("key"), t.key}});
+    if (!t.database.isEmpty()) {
+        QJsonObject place{{QStringLiteral("database"), t.database},
+                          {QStringLiteral("item"), t.item},
+                          {QStringLiteral("key"), t.key}};
+        if (!t.held.isEmpty())
+            place.insert(QStringLiteral("held"), t.held);
+        o.insert(QStringLiteral("place"), place);
+    }
     return o;
 }
 
@@ -186,6 +196,7 @@ std::optional<ToldWrite> ToldFromJson(const QJsonObject& o)
     t.database = place.value(QStringLiteral("database")).toString();
     t.item = place.value(QStringLiteral("item")).toString();
     t.key = place.value(QStringLiteral("key")).toString();
+    t.held = place.value(QStringLiteral("held")).toString();
     if (t.equal.isEmpty() || !t.day.isValid())
         return std::nullopt;
     return t;

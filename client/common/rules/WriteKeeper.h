@@ -137,6 +137,10 @@ struct KeptWrite {
     // A journal copy (reversal) written only once the entry it follows is
     // found standing with that digest (found gone).
     bool waitsForEntry = false;
+    // Files the write still owes the server, by their bare names in the
+    // work folder (a lost item's photo): sent wherever the write is found
+    // standing. Empty in a file written before they were kept.
+    QStringList files;
 
     // The value sent / what stood before, as the store compares values.
     bool sentIs(const QString& value) const { return sent == ValueDigest(value); }
@@ -166,6 +170,11 @@ struct ToldWrite {
     // and key), so that a click can read whether it still stands; "" in a
     // file written before it was kept.
     QString database, item, key;
+    // The record as it was found standing (ValueDigest): a revision's
+    // question rests on its row still holding it. "" in a file written
+    // before it was kept, and once the clerk answered 是 to it (the row then
+    // holds his own revision).
+    QString held;
     bool operator==(const ToldWrite& other) const = default;
 };
 

@@ -794,7 +794,10 @@ void GzjhFrm::CmdAdd_Click()
         if (entry.operation == KeptOperation::Claim && entry.key == m_xdrqTag)
             m_xdrqTag.clear();
     }
-    if (!MayStoreAgain(m_unconfirmed.scope(), PlanIssueEqual(retry), AnotherEntryQuestion, {}, this) || !self)
+    // Asked only while the told task stands equal to it.
+    const StandingCheck issued = EqualRecordAtPlace(
+        m_api, [](const QString& value) { return PlanIssueEqual(PlanIssueRetryDigest(value)); });
+    if (!MayStoreAgain(m_unconfirmed.scope(), PlanIssueEqual(retry), AnotherEntryQuestion, issued, this) || !self)
         return;
     const QString detail = m_rwxjTag;
     PlanRegister plans(m_api, m_login, m_clock, m_delay);
@@ -914,7 +917,10 @@ void GzjhFrm::CmdModify_Click()
     SettleEarlierSaves(unsettled, thisChange);
     if (!self || unsettled)
         return;
-    if (!MayStoreAgain(m_unconfirmed.scope(), PlanChangeEqual(number), ReviseAgainQuestion, {}, this) || !self)
+    // Asked only while the task holds what that change wrote.
+    if (!MayStoreAgain(m_unconfirmed.scope(), PlanChangeEqual(number), ReviseAgainQuestion, RowHoldsRevision(m_api),
+                       this) ||
+        !self)
         return;
     // Only a task still open is changed (one accepted shows its 完成日期).
     const int row = RowOf(number);

@@ -498,7 +498,10 @@ void frmTimer::Store(const QString& key)
     SettleEarlierSaves(unsettled, thisAdd);
     if (!self || unsettled)
         return;
-    if (!MayStoreAgain(m_unconfirmed.scope(), TaskAddEqual(retry), AnotherEntryQuestion, {}, this) || !self)
+    // Asked only while the told task stands equal to it.
+    const StandingCheck added =
+        EqualRecordAtPlace(m_api, [](const QString& value) { return TaskAddEqual(TaskAddRetryDigest(value)); });
+    if (!MayStoreAgain(m_unconfirmed.scope(), TaskAddEqual(retry), AnotherEntryQuestion, added, this) || !self)
         return;
     if (m_rwnr->currentText().isEmpty() || m_mbsj->text().isEmpty()) {
         Message(QStringLiteral("定时任务必须说明!"), QStringLiteral("缺少参数"));
@@ -562,7 +565,10 @@ void frmTimer::CmdModify_Click()
     SettleEarlierSaves(unsettled, thisCompletion);
     if (!self || unsettled)
         return;
-    if (!MayStoreAgain(m_unconfirmed.scope(), TaskCompletionEqual(key), ReviseAgainQuestion, {}, this) || !self)
+    // Asked only while the task holds what that completion wrote.
+    if (!MayStoreAgain(m_unconfirmed.scope(), TaskCompletionEqual(key), ReviseAgainQuestion, RowHoldsRevision(m_api),
+                       this) ||
+        !self)
         return;
     const int row = int(ListedKeys().indexOf(key)) + 1;
     if (row < 1) {

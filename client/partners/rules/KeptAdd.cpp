@@ -130,6 +130,21 @@ QString ChangeEqual(const AddKind& kind, const QString& key)
     return EqualDigest(QStringLiteral("partner change"), {kind.label, key});
 }
 
+StandingCheck AddStands(ProtocolApi& api, const AddKind& kind,
+                        const std::function<QString(const QString& key)>& databaseOf)
+{
+    StandingCheck equal =
+        EqualRecordAtPlace(api, [&kind](const QString& value) { return AddEqual(kind, AddRetryDigest(kind, value)); });
+    if (!databaseOf)
+        return equal;
+    return [equal = std::move(equal), databaseOf](const ToldWrite& told) {
+        ToldWrite record = told;
+        if (!told.database.isEmpty())
+            record.database = databaseOf(told.key);
+        return equal(record);
+    };
+}
+
 std::optional<KeptFound> CardKeptFound(const AddKind& kind, const WriteScope& scope, const KeptWrite& entry,
                                        const WriteSettlement& settled, bool redone, const QString& keptValue)
 {

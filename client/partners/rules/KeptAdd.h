@@ -6,10 +6,12 @@
 // KeptRetry.h), and this add claims a number of its own. A claim found not
 // written is this add's own to make again when this add is the same record
 // (its retry digest: the record the add made whole, a supplier's with its
-// credit and product blocks, the tags the save fills itself aside: its
-// number, date and operator); otherwise it is told as to be made again.
+// credit and product blocks, the tags the card fills itself aside: its
+// number, short code, date and operator); otherwise it is told as to be
+// made again.
 #pragma once
 
+#include "client/common/rules/KeptRetry.h"
 #include "client/common/rules/KeptSettling.h"
 #include "client/common/rules/RecordNumbering.h"
 #include "client/common/rules/SettledWrite.h"
@@ -84,6 +86,14 @@ std::optional<KeptKey> SettleKeptKey(ProtocolApi& api, const QString& database, 
 // record (a revision of its row).
 QString AddEqual(const AddKind& kind, const QString& addRetryDigest);
 QString ChangeEqual(const AddKind& kind, const QString& key);
+
+// Whether the record of a told add still stands equal to it, read at the
+// click before the question (StandingCheck, KeptRetry.h): the record of the
+// told number makes the told AddEqual still. It is read where the told
+// claim stood, or, for a kind whose claim is an index entry of its own (a
+// supplier), in `databaseOf` the number, the item being the same.
+StandingCheck AddStands(ProtocolApi& api, const AddKind& kind,
+                        const std::function<QString(const QString& key)>& databaseOf = {});
 
 // What a card tells of a kept write of its scope, settled as it opens or
 // before it saves (KeptSettling.h): a claim or a change found standing,

@@ -314,8 +314,10 @@ WriteScope SupplierCardScope()
 
 const AddKind& SupplierAddKind()
 {
+    // 简码 aside too: the card proposes it from the name, and a supplier
+    // differing only in it is the same supplier, as a customer is.
     static const AddKind kind{QStringLiteral("供应商"), kSupplierNameTag,
-                              {kSupplierNumberTag, kSupplierDateTag, QStringLiteral("操作员")}};
+                              {kSupplierNumberTag, kSupplierCodeTag, kSupplierDateTag, QStringLiteral("操作员")}};
     return kind;
 }
 

@@ -100,8 +100,9 @@ inline const QString kDroppedLaterWriteLog = QStringLiteral("丢弃本机待补�
 // to follow them. Every supplier card of the workstation shares it.
 WriteScope SupplierCardScope();
 
-// How supplier adds are judged and named (KeptAdd.h): by the index entry
-// (名称 and 简码), which holds nothing the card fills itself.
+// How supplier adds are judged and named (KeptAdd.h): by the supplier
+// record, its number, 简码, date and operator aside (the card fills them
+// itself, 简码 from the name), as a customer is.
 const AddKind& SupplierAddKind();
 
 // Adds a supplier: the first free number (only a missing index record counts

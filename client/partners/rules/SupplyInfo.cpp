@@ -119,7 +119,9 @@ SupplyInfoSave AddNumbered(ProtocolApi& api, LoginState& login, const QString& n
     for (int minute = 0; minute <= kAddAttempts; ++minute) {
         const QString key = SupplyInfoNumber(first.addSecs(60 * minute));
         const QString value = valueOf(key);
-        switch (ClaimRecordKey(api, login, SupplyInfoDatabase(key), kSupplyInfoItem, key, value)) {
+        // The minute may hold an entry equal to this one (stored again in
+        // the same minute, after the clerk's 是): only a free one is claimed.
+        switch (ClaimFreeRecordKey(api, login, SupplyInfoDatabase(key), kSupplyInfoItem, key, value)) {
         case ClaimResult::Claimed: return {SupplyInfoSave::Outcome::Saved, key};
         case ClaimResult::Taken: continue;
         case ClaimResult::Unknown:
@@ -179,7 +181,7 @@ SupplyInfoSave ModifyNumbered(ProtocolApi& api, LoginState& login, const QString
             if (kept->state == WriteState::Written)
                 return {SupplyInfoSave::Outcome::NumberInUse, key};
         }
-        switch (ClaimRecordKey(api, login, database, kSupplyInfoItem, key, value)) {
+        switch (ClaimFreeRecordKey(api, login, database, kSupplyInfoItem, key, value)) {
         case ClaimResult::Claimed: return {SupplyInfoSave::Outcome::Saved, key};
         case ClaimResult::Taken: return {SupplyInfoSave::Outcome::NumberInUse, key};
         case ClaimResult::Unknown:

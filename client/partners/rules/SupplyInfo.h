@@ -79,8 +79,10 @@ const AddKind& SupplyInfoAddKind();
 WriteScope SupplyInfoCardScope();
 
 // Creates a new entry under the number, or under the next free minute when
-// an entry holds it (claimed with ClaimRecordKey, so an entry saved
-// meanwhile by another terminal is never replaced). valueOf builds the record
+// an entry holds it (read free first, then claimed with ClaimFreeRecordKey,
+// so an entry saved meanwhile by another terminal is never replaced, and an
+// equal entry of the same minute is never taken for this one; a read not
+// answered stores nothing: Failed). valueOf builds the record
 // for a number. A claim whose outcome could not be settled is kept in
 // `pending` (Unconfirmed); the next save settles it first (SettleKeptAdd):
 // still unknown, Unconfirmed again; found stored, it is told in `earlier`

@@ -277,8 +277,12 @@ void Gysxx::bc_cmd_Click()
     });
     if (!self || !settled)
         return;
+    // Asked only while the told supplier's record stands equal to it.
     if (numbering && !MayStoreAgain(m_unconfirmed.scope(), partners::AddEqual(partners::SupplierAddKind(), retry),
-                                    AnotherEntryQuestion, {}, this))
+                                    AnotherEntryQuestion,
+                                    partners::AddStands(Protocol(), partners::SupplierAddKind(),
+                                                        partners::SupplierDatabase),
+                                    this))
         return;
     if (!self)
         return;

@@ -209,11 +209,14 @@ void Gyxxxx::bc_cmd_Click()
     });
     if (!self || !settled)
         return;
+    // Asked only while the told entry stands equal to it, or its row holds
+    // the told change.
     const bool mayStore =
         numbering ? MayStoreAgain(m_unconfirmed.scope(), partners::AddEqual(partners::SupplyInfoAddKind(), retry),
-                                  AnotherEntryQuestion, {}, this)
+                                  AnotherEntryQuestion, partners::AddStands(Protocol(), partners::SupplyInfoAddKind()),
+                                  this)
                   : MayStoreAgain(m_unconfirmed.scope(), partners::ChangeEqual(partners::SupplyInfoAddKind(), key),
-                                  ReviseAgainQuestion, {}, this);
+                                  ReviseAgainQuestion, RowHoldsRevision(Protocol()), this);
     if (!self || !mayStore)
         return;
     setWindowTitle(kCaption + QStringLiteral("-正在保存供应信息..."));

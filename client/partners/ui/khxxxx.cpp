@@ -277,11 +277,13 @@ void khxxxx::bc_cmd_Click()
     });
     if (!self || !settled)
         return;
+    // Asked only while the told customer stands equal to it, or its row
+    // holds the told change.
     const bool mayStore =
         adding ? MayStoreAgain(m_unconfirmed.scope(), partners::AddEqual(partners::CustomerAddKind(), retry),
-                               AnotherEntryQuestion, {}, this)
+                               AnotherEntryQuestion, partners::AddStands(Protocol(), partners::CustomerAddKind()), this)
                : MayStoreAgain(m_unconfirmed.scope(), partners::ChangeEqual(partners::CustomerAddKind(), key),
-                               ReviseAgainQuestion, {}, this);
+                               ReviseAgainQuestion, RowHoldsRevision(Protocol()), this);
     if (!self)
         return;
     if (!mayStore) {

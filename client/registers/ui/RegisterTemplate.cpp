@@ -4,6 +4,7 @@
 #include "client/common/rules/CmnGrdRules.h"
 #include "client/common/rules/KeptRetry.h"
 #include "client/common/rules/KeptSettling.h"
+#include "client/common/rules/SettledUpload.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/CmnQuery.h"
 #include "client/common/ui/GridFit.h"
@@ -62,6 +63,7 @@ const QString kErrorTitle = QStringLiteral("意外错误");
 const QString kForbiddenTitle = QStringLiteral("操作禁止");
 const QString kHintTitle = QStringLiteral("提示");
 const QString kPhotoFolderParam = QStringLiteral("SwzpLj");
+const QString kUploadFailed = QStringLiteral("照片上传失败");
 
 QStyle::StandardPixmap IconOf(ButtonRole role)
 {
@@ -446,6 +448,13 @@ bool RegisterTemplate::SettleEarlierSaves(const std::function<bool(const Unconfi
     const QString number = m_member.columns.value(0).caption;
     const QString result = m_member.columns.value(m_member.resultCol).caption;
     bool listed = false;
+    // The photos of the entries found standing, sent once the clerk is told.
+    struct Owed {
+        QString key;
+        FieldPhase claiming;
+        QStringList files;
+    };
+    QList<Owed> owed;
     const KeptSettling settling = SettleKeptWhereSeen(
         m_api, m_unconfirmed,
         [&](const UnconfirmedWrites::Entry& entry, const WriteSettlement& settled) -> std::optional<KeptFound> {
@@ -459,7 +468,7 @@ bool RegisterTemplate::SettleEarlierSaves(const std::function<bool(const Unconfi
             // lists an entry.
             const int row = RowForKey(*m_grid, 0, entry.key);
             m_grid->Matrix().SetRowTexts(row, RecordCells(m_member.captions(), entry.key, settled.current, 0));
-            UploadPhotos(row, IsKeptSettling(entry) ? FieldPhase::Result : FieldPhase::Entry);
+            owed.append({entry.key, IsKeptSettling(entry) ? FieldPhase::Result : FieldPhase::Entry, entry.files});
             listed = true;
             if (IsKeptSettling(entry))
                 return KeptFoundOf(entry, what, m_unconfirmed.scope(), ResultEqual(entry.key),
@@ -469,8 +478,17 @@ bool RegisterTemplate::SettleEarlierSaves(const std::function<bool(const Unconfi
         this);
     if (settling.windowGone)
         return false;
+    bool uploaded = true;
+    for (const Owed& o : owed)
+        uploaded = UploadPhotos(int(ListedKeys().indexOf(o.key)) + 1, o.claiming, o.files) && uploaded;
     if (listed)
         AutoFitGrid(*m_grid);
+    if (!uploaded) {
+        const QPointer<RegisterTemplate> self(this);
+        Message(kUploadFailed, kHintTitle);
+        if (!self)
+            return false;
+    }
     return !settling.unsettled;
 }
 
@@ -490,8 +508,12 @@ void RegisterTemplate::Store()
     if (!self || !settled)
         return;
     // An entry equal to one this workstation left unconfirmed and found
-    // standing: the clerk says whether this is another.
-    if (!MayStoreAgain(m_unconfirmed.scope(), equal, AnotherEntryQuestion, {}, this) || !self)
+    // standing, which the register still holds: the clerk says whether this
+    // is another.
+    const StandingCheck registerHoldsIt = EqualRecordAtPlace(m_api, [this](const QString& value) {
+        return EntryEqual(RecordCells(m_member.captions(), QString(), value, 0));
+    });
+    if (!MayStoreAgain(m_unconfirmed.scope(), equal, AnotherEntryQuestion, registerHoldsIt, this) || !self)
         return;
     QStringList cells;
     for (int c = 0; c < m_member.columns.size(); ++c)
@@ -521,6 +543,8 @@ void RegisterTemplate::Store()
     const int code = SaveGridRow(m_api, m_database, m_member.item, free.key, 0, *m_grid, row, &m_unconfirmed);
     if (!self)
         return;
+    // The photos the add would send, taken before its row goes.
+    const QStringList photos = code == kWriteUnconfirmed ? PhotosWaiting(row, FieldPhase::Entry) : QStringList();
     if (code != 0) {
         // Nothing listed that is not stored: the number box keeps the key,
         // so the next add stores the fields again (after settling a write
@@ -535,14 +559,15 @@ void RegisterTemplate::Store()
             if (std::optional<UnconfirmedWrites::Entry> kept = m_unconfirmed.find(m_database, m_member.item, free.key)) {
                 kept->subject = kKeptAddSubject;
                 kept->equal = EntryEqual(cells);
+                kept->files = photos;
                 m_unconfirmed.keepAgain(*kept);
             }
             TellSaveUnconfirmed(this);
         } else {
             Message(m_member.saveFailed, kErrorTitle);
         }
-    } else {
-        UploadPhotos(row, FieldPhase::Entry);
+    } else if (!UploadPhotos(row, FieldPhase::Entry)) {
+        Message(kUploadFailed, kHintTitle);
     }
     if (self)
         AutoFitGrid(*m_grid);
@@ -568,7 +593,9 @@ void RegisterTemplate::Settle_Click()
     });
     if (!self || !settled)
         return;
-    if (!MayStoreAgain(m_unconfirmed.scope(), ResultEqual(key), ReviseAgainQuestion, {}, this) || !self)
+    // Asked only while the row holds what that settling wrote.
+    if (!MayStoreAgain(m_unconfirmed.scope(), ResultEqual(key), ReviseAgainQuestion, RowHoldsRevision(m_api), this) ||
+        !self)
         return;
     const int row = int(ListedKeys().indexOf(key)) + 1;
     if (row >= 1) {
@@ -591,12 +618,14 @@ void RegisterTemplate::Settle_Click()
         const int code = SaveGridRow(m_api, m_database, m_member.item, key, 0, *m_grid, row, &m_unconfirmed);
         if (!self)
             return;
-        if (code == kWriteUnconfirmed)
+        if (code == kWriteUnconfirmed) {
+            KeepPhotosWith(key, PhotosWaiting(row, FieldPhase::Result));
             TellSaveUnconfirmed(this);
-        else if (code != 0)
+        } else if (code != 0) {
             Message(m_member.settleFailed, kErrorTitle);
-        else
-            UploadPhotos(row, FieldPhase::Result);
+        } else if (!UploadPhotos(row, FieldPhase::Result)) {
+            Message(kUploadFailed, kHintTitle);
+        }
         if (!self)
             return;
     }
@@ -869,46 +898,65 @@ void RegisterTemplate::TakePhoto(int col)
     PicPopup().PicName->setText(waiting);
 }
 
-void RegisterTemplate::UploadPhotos(int row, FieldPhase claiming)
+QStringList RegisterTemplate::PhotosWaiting(int row, FieldPhase claiming, const QStringList& owed) const
 {
-    const QString folder = ParaTexts().Text(kPhotoFolderParam);
-    const QString key = row < m_grid->Rows() ? m_grid->TextMatrix(row, 0) : QString();
-    bool failed = false;
+    QStringList names;
+    if (row < 1 || row >= m_grid->Rows())
+        return names;
+    const QString key = m_grid->TextMatrix(row, 0);
+    if (key.isEmpty())
+        return names;
     for (int c = 0; c < m_member.columns.size(); ++c) {
-        if (m_member.columns[c].kind != FieldKind::Photo || row >= m_grid->Rows())
+        if (m_member.columns[c].kind != FieldKind::Photo)
             continue;
         const QString name = m_grid->TextMatrix(row, c);
+        if (!IsRegisterPhotoName(name) || names.contains(name))
+            continue;
         // Uploaded before, never taken here, or taken for another row: a
         // work-folder file of that name is not this row's picture.
-        const auto taken = m_takenPhotos.find(name);
-        if (!IsRegisterPhotoName(name) || taken == m_takenPhotos.end() || key.isEmpty())
-            continue;
-        if (taken->isEmpty()) {
-            if (claiming == FieldPhase::Result && m_member.columns[c].phase != FieldPhase::Result)
-                continue;
-            *taken = key;
-        } else if (*taken != key) {
-            continue;
-        }
+        const auto taken = m_takenPhotos.constFind(name);
+        const bool ours = taken != m_takenPhotos.cend() &&
+                          (*taken == key || (taken->isEmpty() && (claiming == FieldPhase::Entry ||
+                                                                  m_member.columns[c].phase == FieldPhase::Result)));
+        if (ours || owed.contains(name))
+            names.append(name);
+    }
+    return names;
+}
+
+bool RegisterTemplate::UploadPhotos(int row, FieldPhase claiming, const QStringList& owed)
+{
+    const QString folder = ParaTexts().Text(kPhotoFolderParam);
+    const QString key = row >= 1 && row < m_grid->Rows() ? m_grid->TextMatrix(row, 0) : QString();
+    bool sent = true;
+    for (const QString& name : PhotosWaiting(row, claiming, owed)) {
         const QString local = AppPaths::localFileFor(name);
-        if (local.isEmpty() || !QFileInfo(local).isFile()) {
-            m_takenPhotos.erase(taken);
+        const QFileInfo file(local);
+        if (local.isEmpty() || !file.isFile() || file.isSymLink()) {
+            m_takenPhotos.remove(name);
             continue;
         }
-        int code = m_api.UploadFile(local, folder + name);
-        if (code != 0)
-            code = m_api.UploadFile(local, folder + name);
-        // Only an upload the server confirmed lets the photo go; otherwise
-        // the next save of the record tries again.
-        if (code == 0) {
+        // Only an upload the server holds lets the photo go; otherwise the
+        // next save of the row tries again.
+        if (UploadSettled(m_api, local, folder + name)) {
             QFile::remove(local);
             m_takenPhotos.remove(name);
         } else {
-            failed = true;
+            m_takenPhotos.insert(name, key);
+            sent = false;
         }
     }
-    if (failed)
-        Message(QStringLiteral("照片上传失败"), kHintTitle);
+    return sent;
+}
+
+void RegisterTemplate::KeepPhotosWith(const QString& key, const QStringList& photos)
+{
+    if (photos.isEmpty())
+        return;
+    if (std::optional<UnconfirmedWrites::Entry> kept = m_unconfirmed.find(m_database, m_member.item, key)) {
+        kept->files = photos;
+        m_unconfirmed.keepAgain(*kept);
+    }
 }
 
 }  // namespace hostra

@@ -10,10 +10,13 @@
 // program's camera, and shows a photo cell's picture in the picture pop-up.
 //
 // The list is read when the window opens, and what an earlier click left
-// unconfirmed is settled and told then. After that, an add equal to an entry
-// found standing, or a settling of an entry whose settling was found
-// standing, asks before it stores. The window writes no operation-log
-// record; it refuses to close while it loads.
+// unconfirmed is settled and told then; the photos such a save still owes
+// are kept with it in the workstation's keeper and sent wherever it is found
+// standing (this window, another, after a restart). After that, an add
+// equal to an entry the register still holds, or a settling of an entry
+// whose row still holds a settling found standing, asks before it stores.
+// The window writes no operation-log record; it refuses to close while it
+// loads.
 #pragma once
 
 #include "client/common/rules/SettledWrite.h"
@@ -92,11 +95,22 @@ private:
     // Empties the only data row, or removes the row.
     void DropRow(int row);
     bool CheckKey(const QString& key);
-    // Uploads the row's photos that wait in the work folder: only pictures
-    // this window took for this row, each deleted once the server has it.
-    // A picture not yet tied to a row is claimed by the add (every column)
-    // or by the settling (its own columns only).
-    void UploadPhotos(int row, FieldPhase claiming);
+    // The row's photos that wait in the work folder for its save: pictures
+    // this window took for this row (one not yet tied to a row is claimed
+    // by the add, every column, or by the settling, its own columns only),
+    // and those a kept entry of this row owes (`owed`: named in the keeper
+    // with the entry, taken by a register window of this workstation). No
+    // other work-folder file is ever sent.
+    QStringList PhotosWaiting(int row, FieldPhase claiming, const QStringList& owed = {}) const;
+    // Uploads them, each deleted once the server has it (an upload whose
+    // answer was lost is looked for on the server first); one the server
+    // does not have stays tied to the row, for its next save in this window.
+    // False when one could not be sent (the caller tells "照片上传失败").
+    bool UploadPhotos(int row, FieldPhase claiming, const QStringList& owed = {});
+    // Keeps the photos a save left unconfirmed still owes with its kept
+    // write (in the keeper's file), so that they are sent wherever it is
+    // found standing, in this window, another or after a restart.
+    void KeepPhotosWith(const QString& key, const QStringList& photos);
     void TakePhoto(int col);
     int PhotoCol(FieldPhase phase) const;
     // The cells an add stores under the key, as the fields show them now.

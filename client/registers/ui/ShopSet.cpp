@@ -4,6 +4,7 @@
 #include "client/common/rules/KeptSettling.h"
 #include "client/common/rules/ReadChecked.h"
 #include "client/common/rules/RecordRows.h"
+#include "client/common/rules/SettledUpload.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/GridFit.h"
 #include "client/common/ui/GridRows.h"
@@ -344,7 +345,8 @@ ShopSet::Upload ShopSet::UploadPhoto(const QString& unit, QString& name)
     name = ShopPhotoName(unit, local);
     if (name.isEmpty())
         return Upload::None;
-    return m_api.UploadFile(local, ShopPhotoFolder() + name) == 0 ? Upload::Done : Upload::Failed;
+    // An upload whose answer was lost is looked for on the server first.
+    return UploadSettled(m_api, local, ShopPhotoFolder() + name) ? Upload::Done : Upload::Failed;
 }
 
 void ShopSet::ReportSaveFailed()
@@ -499,7 +501,8 @@ void ShopSet::CmdModify_Click()
                entry.subject == change;
     };
     if (!SettleEarlierSaves(sameChange) ||
-        !MayStoreAgain(m_unconfirmed.scope(), RevisionEqual(unit), ReviseAgainQuestion, {}, this)) {
+        !MayStoreAgain(m_unconfirmed.scope(), RevisionEqual(unit), ReviseAgainQuestion, RowHoldsRevision(m_api),
+                       this)) {
         m_cmdModify->setEnabled(true);
         return;
     }

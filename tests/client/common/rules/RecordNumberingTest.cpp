@@ -401,3 +401,42 @@ TEST(ClaimNextRecordNo, AnUnansweredSearchClaimsNothing)
               ClaimResult::Failed);
     EXPECT_EQ(store.requestCount(tavo::protocol::cmd::kReplaceRecord), 0);
 }
+
+// A key that may hold a record equal to the claim's (the same entry typed
+// twice in one minute): read first, and claimed only when nothing stands
+// there, so a claim whose answer never came never takes the earlier equal
+// record for its own; a read not answered claims nothing.
+TEST(ClaimFreeRecordKey, AnEqualRecordStandingIsNeverTakenForTheClaim)
+{
+    WriteSettleTiming().pauseMs = 0;
+    const QString value = QStringLiteral("<名称>甘肃果品</名称>");
+    const struct {
+        const char* what;
+        bool equalStands;
+        QString readReply;   // the read of the key scripted ("" served)
+        QString claimReply;  // the claim's answer scripted after serving ("" served)
+        ClaimResult result;
+        int claims;
+    } cases[] = {
+        {"an equal record stands", true, QString(), QString(), ClaimResult::Taken, 0},
+        {"free, the claim's answer lost", false, QString(), hostra::kTimeoutReply, ClaimResult::Claimed, 1},
+        {"the read not answered", false, hostra::kNoConnectionReply, QString(), ClaimResult::Failed, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeRvlStore store;
+        MemoryLoginState login;
+        if (c.equalStands)
+            store.putItem(kArrivals, kArrivalItem, {{QStringLiteral("1"), value}});
+        else
+            store.putItem(kArrivals, kArrivalItem, {});
+        if (!c.readReply.isEmpty())
+            store.scriptReply(tavo::protocol::cmd::kReadRecord, c.readReply, 3);
+        if (!c.claimReply.isEmpty())
+            store.scriptReplyAfterServing(tavo::protocol::cmd::kReplaceRecord, c.claimReply);
+        EXPECT_EQ(ClaimFreeRecordKey(store, login, kArrivals, kArrivalItem, QStringLiteral("1"), value), c.result);
+        EXPECT_EQ(store.requestCount(tavo::protocol::cmd::kReplaceRecord), c.claims);
+        EXPECT_EQ(store.record(kArrivals, kArrivalItem, QStringLiteral("1")).has_value(),
+                  c.equalStands || c.result == ClaimResult::Claimed);
+    }
+}

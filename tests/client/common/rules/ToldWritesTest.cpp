@@ -487,13 +487,16 @@ TEST_F(ToldWritesTest, AToldWriteWhoseRecordIsGoneIsForgottenAndNotAskedAbout)
         EXPECT_EQ(sink.messageTexts(), c.toldTexts) << c.what;
         EXPECT_EQ(keeper.toldEqual(kFolio, dinner).has_value(), c.stillRemembered) << c.what;
     }
-    // The place goes through the file.
+    // The place goes through the file, with what the record held.
     store.interceptor = nullptr;
-    ASSERT_TRUE(keeper.noteTold({placed(QStringLiteral("1"))}));
+    ToldWrite withHeld = placed(QStringLiteral("1"));
+    withHeld.held = ValueDigest(Meal(QStringLiteral("80.00"), QString()));
+    ASSERT_TRUE(keeper.noteTold({withHeld}));
     const std::optional<ToldWrite> read = WriteKeeper(path()).toldEqual(kFolio, dinner);
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->key, QStringLiteral("1"));
     EXPECT_EQ(read->database, kDb);
+    EXPECT_EQ(read->held, withHeld.held);
     // Without a place: asked as before.
     store.removeDatabase(kDb);
     store.putItem(kDb, kItem, {});
@@ -501,6 +504,63 @@ TEST_F(ToldWritesTest, AToldWriteWhoseRecordIsGoneIsForgottenAndNotAskedAbout)
     sink.calls.clear();
     EXPECT_EQ(AskBeforeStoringAgain(kFolio, dinner, AnotherEntryQuestion, RecordAtPlaceHolds(store, holds)),
               StoreAgain::No);
+    SetProgramWriteKeeper(nullptr);
+}
+
+// A revision's question rests on its row still holding what the told
+// revision wrote: revised again since (here or at another desk), the told
+// write is forgotten; one kept before what the row held was kept is asked
+// about as before. A settling found standing keeps what the row held.
+TEST_F(ToldWritesTest, ARevisionIsAskedAboutOnlyWhileItsRowHoldsWhatItWrote)
+{
+    WriteKeeper keeper(path());
+    SetProgramWriteKeeper(&keeper);
+    FakeRvlStore store;
+    const QString revised = Meal(QStringLiteral("80.00"), QStringLiteral("改"));
+    const QString revision = EqualDigest(QStringLiteral("folio entry change"), {QStringLiteral("1")});
+    KeptWrite kept;
+    kept.database = kDb;
+    kept.item = kItem;
+    kept.key = QStringLiteral("1");
+    kept.operatorName = QStringLiteral("张三");
+    kept.sent = ValueDigest(revised);
+    const ToldWrite told = *KeptFoundOf(kept, QStringLiteral("1"), kFolio, revision, QStringLiteral("1的修改")).told;
+    ASSERT_EQ(told.held, ValueDigest(revised));
+    RecordingMessageSink sink;
+    struct Case {
+        const char* what;
+        QString row;  // the row at the click
+        bool heldKept;
+        StoreAgain result;
+    } cases[] = {
+        {"the row holds it", revised, true, StoreAgain::No},
+        {"revised again since", Meal(QStringLiteral("60.00"), QStringLiteral("改")), true, StoreAgain::NotAsked},
+        {"kept before what the row held was kept", Meal(QStringLiteral("60.00"), QString()), false, StoreAgain::No},
+    };
+    for (const Case& c : cases) {
+        store.removeDatabase(kDb);
+        store.putItem(kDb, kItem, {{QStringLiteral("1"), c.row}});
+        ToldWrite t = told;
+        if (!c.heldKept)
+            t.held.clear();
+        ASSERT_TRUE(keeper.noteTold({t}));
+        sink.calls.clear();
+        EXPECT_EQ(AskBeforeStoringAgain(kFolio, revision, ReviseAgainQuestion, RowHoldsRevision(store)), c.result)
+            << c.what;
+        EXPECT_EQ(keeper.toldEqual(kFolio, revision).has_value(), c.result != StoreAgain::NotAsked) << c.what;
+    }
+    // 是: the clerk revises the row himself, knowing the told revision
+    // stood; a further revision that day is asked again, whatever his own
+    // revision left in the row.
+    store.removeDatabase(kDb);
+    store.putItem(kDb, kItem, {{QStringLiteral("1"), revised}});
+    ASSERT_TRUE(keeper.noteTold({told}));
+    sink.noByDefaultAnswers = {MsgAnswer::Yes};
+    EXPECT_EQ(AskBeforeStoringAgain(kFolio, revision, ReviseAgainQuestion, RowHoldsRevision(store)), StoreAgain::Yes);
+    store.removeDatabase(kDb);
+    store.putItem(kDb, kItem, {{QStringLiteral("1"), Meal(QStringLiteral("60.00"), QStringLiteral("改"))}});
+    sink.noByDefaultAnswers.clear();
+    EXPECT_EQ(AskBeforeStoringAgain(kFolio, revision, ReviseAgainQuestion, RowHoldsRevision(store)), StoreAgain::No);
     SetProgramWriteKeeper(nullptr);
 }
 

@@ -59,7 +59,8 @@ QString Described(const KeptWrite& e)
 {
     QStringList parts{e.scope.kind, e.scope.record, e.database, e.item, e.key, QString::number(int(e.operation)),
                       e.subject, e.retryDigest, e.operatorName, e.at.toString(Qt::ISODateWithMs), e.sent, e.before,
-                      e.value.value_or(QStringLiteral("<no value>")), QString::number(e.waitsForEntry)};
+                      e.value.value_or(QStringLiteral("<no value>")), QString::number(e.waitsForEntry),
+                      e.files.join(QLatin1Char(','))};
     if (e.follows)
         parts << e.follows->database << e.follows->item << e.follows->key << e.follows->digest;
     return parts.join(QLatin1Char('|'));
@@ -89,6 +90,7 @@ TEST_F(WriteKeeperTest, WhatItKeepsIsReadBackFromItsFileByTheNextProgram)
         copy.value = QStringLiteral("<金额>180.00</金额>");
         copy.follows = KeptWrite::Follows{kDb, kItem, QStringLiteral("3"), ValueDigest(QStringLiteral("<x/>"))};
         copy.waitsForEntry = true;
+        copy.files = {QStringLiteral("270309093000.JPG"), QStringLiteral("270309093001.JPG")};
         EXPECT_TRUE(keeper.put(copy));
         EXPECT_TRUE(keeper.allInFile());
         for (const KeptWrite& e : keeper.entries())

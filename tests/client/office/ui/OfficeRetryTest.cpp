@@ -205,6 +205,52 @@ TEST_F(TimedTaskRetry, ACompletionFoundStandingAsksBeforeTheTaskIsAdvancedOnceMo
     EXPECT_EQ(run.sink().noByDefaultTexts(), QStringList{question});
 }
 
+// The told task deleted since at another desk: no equal task stands, so
+// the same task added again is stored without a question, and the told
+// write is forgotten.
+TEST_F(TimedTaskRetry, AToldTaskDeletedSinceIsAddedAgainWithoutAQuestion)
+{
+    ASSERT_EQ(unconfirmedAdd(QStringLiteral("叫醒")), QStringList{kSaveUnconfirmedNoted});
+    const QString key = window->Rwdh()->text();
+    run.clock().advanceMs(60000);
+    ASSERT_EQ(restart(), KeptText(QStringLiteral("定时任务%1（叫醒 2027-03-09 07:00:00）").arg(key), true));
+    ASSERT_EQ(run.inspector().DeleteRecord(TaskDatabase(), kTaskItem, key), 0);
+
+    EXPECT_EQ(add(QStringLiteral("叫醒")), QStringList());
+    EXPECT_TRUE(run.sink().noByDefaultTexts().isEmpty());
+    EXPECT_EQ(contents(), QStringList{QStringLiteral("叫醒")});
+    EXPECT_TRUE(run.keeper().told().isEmpty());
+}
+
+// A completion found standing, and the task's row changed at another desk
+// since (another result recorded): the row no longer holds what the told
+// completion wrote, so the clerk's completion is made without a question.
+TEST_F(TimedTaskRetry, ACompletionWhoseRowChangedSinceIsMadeWithoutAQuestion)
+{
+    ASSERT_EQ(add(QStringLiteral("叫醒")), QStringList());
+    const QString key = window->Rwdh()->text();
+    window->Cljg()->setEditText(QStringLiteral("已叫醒"));
+    run.channel().leaveUnknown(cmd::kSetRecord, WriteSettleTiming().reads);
+    int mark = run.mark();
+    window->CmdModify()->click();
+    ASSERT_EQ(run.messagesSince(mark), QStringList{kSaveUnconfirmedNoted});
+    ASSERT_EQ(restart(), KeptText(QStringLiteral("定时任务%1（叫醒 2027-03-09 07:00:00）").arg(key), true));
+
+    const QString stored = run.inspector().ReadRecord(TaskDatabase(), kTaskItem, key);
+    ASSERT_EQ(run.inspector().WriteRecord(TaskDatabase(), kTaskItem, key,
+                                          tavo::ClientTag::SetTagValue(stored, QStringLiteral("处理结果"),
+                                                                       QStringLiteral("无人接听"))),
+              0);
+    restart();
+    window->Rwdh()->setText(key);
+    window->Cljg()->setEditText(QStringLiteral("已叫醒"));
+    mark = run.mark();
+    window->CmdModify()->click();
+    EXPECT_TRUE(run.messagesSince(mark).isEmpty());
+    EXPECT_TRUE(run.sink().noByDefaultTexts().isEmpty());
+    EXPECT_EQ(Stored(run, TaskDatabase(), kTaskItem, QStringLiteral("处理结果")), QStringList{QStringLiteral("已叫醒")});
+}
+
 // The workstation's keeper file cut short (a disk fault) before the program
 // starts again: the start tells in one box that the unconfirmed saves could
 // not be checked, naming the file and where it was moved whole; the window
@@ -326,6 +372,23 @@ TEST_F(WorkPlanRetry, AnIssueFoundStandingAfterARestartIsToldAndLoggedAtOnceAndA
     EXPECT_EQ(issue(QStringLiteral("更换灯泡")), (QStringList{question, kNotSavedThisTime}));
     EXPECT_EQ(contents(), QStringList{QStringLiteral("更换灯泡")});
     EXPECT_EQ(issued(), QStringList{QStringLiteral("计划：") + number});
+}
+
+// The told plan deleted since at another desk: the same plan issued again
+// is stored without a question.
+TEST_F(WorkPlanRetry, AToldPlanDeletedSinceIsIssuedAgainWithoutAQuestion)
+{
+    run.channel().leaveUnknown(cmd::kReplaceRecord, WriteSettleTiming().reads);
+    ASSERT_EQ(issue(QStringLiteral("更换灯泡")), QStringList{kSaveUnconfirmedNoted});
+    const QString number = Keys(run, PlanDatabase(), kPlanItem).value(0);
+    run.clock().advanceMs(60000);
+    ASSERT_EQ(restart(), KeptText(QStringLiteral("计划任务%1（张工：更换灯泡）").arg(number), true));
+    ASSERT_EQ(run.inspector().DeleteRecord(PlanDatabase(), kPlanItem, number), 0);
+
+    EXPECT_EQ(issue(QStringLiteral("更换灯泡")), QStringList());
+    EXPECT_TRUE(run.sink().noByDefaultTexts().isEmpty());
+    EXPECT_EQ(contents(), QStringList{QStringLiteral("更换灯泡")});
+    EXPECT_TRUE(run.keeper().told().isEmpty());
 }
 
 // Another plan issued first is no equal of the kept one: stored unasked.

@@ -564,3 +564,20 @@ TEST_F(SupplierTest, QuickPhraseLinesSkipIncompleteEntriesAndStopAtTheFirstMissi
     EXPECT_EQ(QuickPhraseLines(category), (QStringList{QStringLiteral("乙等,07,Y"), QStringLiteral("丙等,09,")}));
     EXPECT_TRUE(QuickPhraseLines(QStringLiteral("<ERROR>数据库不存在</ERROR>")).isEmpty());
 }
+
+// What makes two suppliers the same for a clerk leaves the short code out,
+// as a customer's does (the card proposes it from the name): two differing
+// only in it are equal; another name is another supplier.
+TEST(SupplierEqual, TwoSuppliersDifferingOnlyInTheirShortCodeAreEqual)
+{
+    const auto equalOf = [](const QString& name, const QString& code) {
+        const SupplierFields fields{{kSupplierNameTag, name},
+                                    {kSupplierCodeTag, code},
+                                    {kSupplierCreditTag, QStringLiteral("<信用等级>A</信用等级>")}};
+        return AddEqual(SupplierAddKind(), AddRetryDigest(SupplierAddKind(), BuildSupplierRecord(QString(), fields)));
+    };
+    const QString told = equalOf(QStringLiteral("甘肃贸易公司"), QStringLiteral("GSMY"));
+    EXPECT_EQ(equalOf(QStringLiteral("甘肃贸易公司"), QStringLiteral("GS")), told);
+    EXPECT_EQ(equalOf(QStringLiteral("甘肃贸易公司"), QString()), told);
+    EXPECT_NE(equalOf(QStringLiteral("青海建材公司"), QStringLiteral("GSMY")), told);
+}

@@ -155,9 +155,12 @@ public:
     {
         auto* gysxx = static_cast<Gysxx*>(card);
         gysxx->khmc()->setText(name);
+        gysxx->khjm()->setText(shortCode);
         gysxx->SetCreditTag(QStringLiteral("<信用等级>A</信用等级>"));
         gysxx->SetProductTag(QStringLiteral("<产品信息>") + name + QStringLiteral("的产品</产品信息>"));
     }
+    // The short code the clerk types with the name.
+    QString shortCode = QStringLiteral("GSMY");
     QStringList stored(PlanRun& run) const override
     {
         // Each number: the names its index entry, record and funds hold.
@@ -297,6 +300,23 @@ protected:
         EXPECT_TRUE(run.messagesSince(mark).contains(kSaveUnconfirmedNoted))
             << run.messagesSince(mark).join(QStringLiteral(" / ")).toStdString();
     }
+    // Each kind whose claim is its add's first write, on a server of its
+    // own: the first record added with its claim left unknown, then the
+    // clerk's `next` step; the kind's window closed after it.
+    void EachKindLeftUnknown(Fault fault, const std::function<void(PlanRun&, Kind&)>& next)
+    {
+        for (const KindRow& row : kKinds) {
+            if (row.word != cmd::kReplaceRecord)
+                continue;
+            SCOPED_TRACE(row.name);
+            PlanRun run;
+            const std::unique_ptr<Kind> kind = row.make();
+            begin(run, *kind);
+            addLeftUnknown(run, *kind, row.word, fault);
+            next(run, *kind);
+            kind->close();
+        }
+    }
 };
 
 }  // namespace
@@ -376,24 +396,16 @@ TEST_F(PartnersKeptAddTest, AnAddLeftUnknownIsStoredOnceWhateverTheClerkDoesNext
 // number of its own.
 TEST_F(PartnersKeptAddTest, AnEqualRecordIsStoredWhenTheClerkSaysSo)
 {
-    for (const KindRow& row : kKinds) {
-        if (row.word != cmd::kReplaceRecord)
-            continue;
-        SCOPED_TRACE(row.name);
-        PlanRun run;
-        const std::unique_ptr<Kind> kind = row.make();
-        begin(run, *kind);
-        addLeftUnknown(run, *kind, row.word, Fault::Lost);
-        kind->close();
+    EachKindLeftUnknown(Fault::Lost, [](PlanRun& run, Kind& kind) {
+        kind.close();
         run.restartKeeper();
-        kind->open();
+        kind.open();
         run.sink().noByDefaultAnswers = {tavo::ui::MsgAnswer::Yes};
-        Add(*kind, kind->first());
-        EXPECT_EQ(kind->stored(run), (QStringList{kind->line(1, kind->first()), kind->line(2, kind->first())}));
+        Add(kind, kind.first());
+        EXPECT_EQ(kind.stored(run), (QStringList{kind.line(1, kind.first()), kind.line(2, kind.first())}));
         EXPECT_EQ(run.sink().noByDefaultTexts().size(), 1);
         EXPECT_TRUE(run.keeper().entries().isEmpty());
-        kind->close();
-    }
+    });
 }
 
 // The add's write had not landed (its request refused, the settling reads
@@ -402,28 +414,143 @@ TEST_F(PartnersKeptAddTest, AnEqualRecordIsStoredWhenTheClerkSaysSo)
 // once under the next number.
 TEST_F(PartnersKeptAddTest, AnAddFoundNotWrittenByAnotherRecordIsToldAndMadeAgain)
 {
-    for (const KindRow& row : kKinds) {
-        if (row.word != cmd::kReplaceRecord)
-            continue;
-        SCOPED_TRACE(row.name);
-        PlanRun run;
-        const std::unique_ptr<Kind> kind = row.make();
-        begin(run, *kind);
-        addLeftUnknown(run, *kind, row.word, Fault::Refused);
+    EachKindLeftUnknown(Fault::Refused, [](PlanRun& run, Kind& kind) {
         int mark = run.mark();
-        Add(*kind, kind->other());
-        EXPECT_TRUE(
-            run.messagesSince(mark).contains(KeptSaveNotFoundText(kind->notWrittenName(1, kind->first()))))
+        Add(kind, kind.other());
+        EXPECT_TRUE(run.messagesSince(mark).contains(KeptSaveNotFoundText(kind.notWrittenName(1, kind.first()))))
             << run.messagesSince(mark).join(QStringLiteral(" / ")).toStdString();
-        EXPECT_EQ(kind->stored(run), QStringList{kind->line(1, kind->other())});
+        EXPECT_EQ(kind.stored(run), QStringList{kind.line(1, kind.other())});
         mark = run.mark();
-        Add(*kind, kind->first());
+        Add(kind, kind.first());
         for (const QString& text : run.messagesSince(mark))
             EXPECT_FALSE(text.startsWith(kKeptSettledPrefix)) << text.toStdString();
-        EXPECT_EQ(kind->stored(run), (QStringList{kind->line(1, kind->other()), kind->line(2, kind->first())}));
+        EXPECT_EQ(kind.stored(run), (QStringList{kind.line(1, kind.other()), kind.line(2, kind.first())}));
         EXPECT_TRUE(run.keeper().entries().isEmpty());
-        kind->close();
-    }
+    });
+}
+
+// The told record deleted since at another desk: no record equal to it
+// stands, so the same record added again is stored without a question,
+// under the number it frees, and the told write is forgotten.
+TEST_F(PartnersKeptAddTest, AToldRecordDeletedSinceIsAddedAgainWithoutAQuestion)
+{
+    EachKindLeftUnknown(Fault::Lost, [](PlanRun& run, Kind& kind) {
+        kind.close();
+        kind.open();
+        const int mark = run.mark();
+        Add(kind, kind.first(), [&] {
+            // Told as the card comes up; then deleted elsewhere.
+            const StoreSnapshot state = run.snapshot();
+            for (auto it = state.begin(); it != state.end(); ++it) {
+                const QStringList place = it.key().split(QLatin1Char('|'));
+                if (place.value(1) == kind.item() || place.value(1) == partners::kSupplierFundsItem)
+                    ASSERT_EQ(run.inspector().DeleteRecord(place.value(0), place.value(1), place.value(2)), 0);
+            }
+        });
+        const QStringList told = run.messagesSince(mark);
+        EXPECT_TRUE(told.contains(KeptSaveFoundText(kind.label() + QLatin1Char(' ') + kind.number(1) +
+                                                    QLatin1Char(' ') + kind.first())))
+            << told.join(QStringLiteral(" / ")).toStdString();
+        EXPECT_TRUE(run.sink().noByDefaultTexts().isEmpty());
+        EXPECT_EQ(kind.stored(run), QStringList{kind.line(1, kind.first())});
+        EXPECT_TRUE(run.keeper().told().isEmpty());
+        EXPECT_TRUE(run.keeper().entries().isEmpty());
+    });
+}
+
+// A customer's change found standing, and its row changed at another desk
+// since: it no longer holds what the told change wrote, so the clerk's
+// change is made without a question. While it still holds it, the change
+// is asked for.
+TEST_F(PartnersKeptAddTest, AChangeWhoseRowChangedSinceIsMadeWithoutAQuestion)
+{
+    PlanRun run;
+    Customers customers;
+    begin(run, customers);
+    const QString key = customers.number(1);
+    const QString database = partners::CustomerDatabase();
+    ASSERT_EQ(run.inspector().WriteRecord(database, partners::kCustomerItem, key,
+                                          CustomerRecord(key, customers.first())),
+              0);
+    khxxxx card;
+    const auto save = [&](const QString& contact) {
+        card.SetKhByRec(run.inspector().ReadRecord(database, partners::kCustomerItem, key));
+        card.Field(QStringLiteral("联系人"))->setText(contact);
+        card.SetBcTag(khxxxx::kModeModify);
+        card.show();
+        const int mark = run.mark();
+        card.findChild<QPushButton*>(QStringLiteral("bc_cmd"))->click();
+        return run.messagesSince(mark);
+    };
+    const auto contact = [&] {
+        return tavo::GetTagValue(run.inspector().ReadRecord(database, partners::kCustomerItem, key),
+                                 QStringLiteral("联系人"));
+    };
+    run.channel().leaveUnknown(cmd::kSetRecord, WriteSettleTiming().reads);
+    ASSERT_EQ(save(QStringLiteral("李四")), QStringList{kSaveUnconfirmedNoted});
+    ASSERT_EQ(contact(), QStringLiteral("李四"));
+
+    // Saved again: the change is found standing and told, and asked for.
+    const QString question = QStringLiteral("上次未确认的客户 %1的修改已经保存（操作员：张三）。本次是否再修改一次？").arg(key);
+    const QStringList told = save(QStringLiteral("王五"));
+    EXPECT_EQ(told.mid(told.size() - 2), (QStringList{question, kNotSavedThisTime}));
+    EXPECT_EQ(contact(), QStringLiteral("李四"));
+
+    // Another desk changes the customer: asked no more, the change is made.
+    const QString now = run.inspector().ReadRecord(database, partners::kCustomerItem, key);
+    ASSERT_EQ(run.inspector().WriteRecord(database, partners::kCustomerItem, key,
+                                          tavo::ClientTag::SetTagValue(now, QStringLiteral("传真"),
+                                                                       QStringLiteral("0931-1"))),
+              0);
+    const int asked = int(run.sink().noByDefaultTexts().size());
+    save(QStringLiteral("王五"));
+    EXPECT_EQ(run.sink().noByDefaultTexts().size(), asked);
+    EXPECT_EQ(contact(), QStringLiteral("王五"));
+    EXPECT_TRUE(run.keeper().told().isEmpty());
+}
+
+// A supplier differing from a told one only in its short code (the card
+// proposes it from the name; the clerk may type another) is the same
+// supplier: asked for, and 否 stores nothing.
+TEST_F(PartnersKeptAddTest, ASupplierDifferingOnlyInItsShortCodeIsAskedFor)
+{
+    PlanRun run;
+    Suppliers suppliers;
+    begin(run, suppliers);
+    addLeftUnknown(run, suppliers, cmd::kReplaceRecord, Fault::Lost);
+    suppliers.close();
+    suppliers.open();
+    suppliers.shortCode = QStringLiteral("GS");
+    run.sink().noByDefaultAnswers = {tavo::ui::MsgAnswer::No};
+    Add(suppliers, suppliers.first());
+    EXPECT_EQ(run.sink().noByDefaultTexts(),
+              QStringList{QStringLiteral("上次未确认的供应商 000001已经保存（操作员：张三）。本次是否另记一笔？")});
+    EXPECT_EQ(suppliers.stored(run), QStringList{suppliers.line(1, suppliers.first())});
+}
+
+// Supply information stored again after 是, in the same minute: the
+// minute's number holds the told entry, equal to this one, and this one's
+// claim is refused once. It is stored under a number of its own (the next
+// minute), never taken for the told entry's, and told so.
+TEST_F(PartnersKeptAddTest, SupplyInformationStoredAgainAfterYesWithItsClaimRefusedIsStoredUnderANumberOfItsOwn)
+{
+    PlanRun run;
+    SupplyInformation info;
+    begin(run, info);
+    addLeftUnknown(run, info, cmd::kReplaceRecord, Fault::Lost);
+    info.close();
+    info.open();
+    run.sink().noByDefaultAnswers = {tavo::ui::MsgAnswer::Yes};
+    const int mark = run.mark();
+    Add(info, info.first(), [&] { run.channel().leaveUnknown(cmd::kReplaceRecord, 0, Fault::Refused); });
+    EXPECT_TRUE(run.channel().leftUnknown());
+    EXPECT_EQ(run.sink().noByDefaultTexts().size(), 1);
+    const QStringList told = run.messagesSince(mark);
+    EXPECT_TRUE(told.contains(QStringLiteral("供应信息编号已经调整为：") + info.number(2)))
+        << told.join(QStringLiteral(" / ")).toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("记录保存成功！")));
+    EXPECT_EQ(info.stored(run), (QStringList{info.line(1, info.first()), info.line(2, info.first())}));
+    EXPECT_TRUE(run.keeper().entries().isEmpty());
 }
 
 }  // namespace hostra::test::faults

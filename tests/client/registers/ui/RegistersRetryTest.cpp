@@ -8,17 +8,25 @@
 // the clerk's retry in silence, and no second entry of the day is lost.
 #include "client/common/rules/KeptRetry.h"
 #include "client/common/rules/SettledWrite.h"
+#include "client/core/AppPaths.h"
 #include "client/core/LoginSession.h"
+#include "client/devices/ui/AutoCam.h"
+#include "client/devices/ui/PicForm.h"
 #include "client/registers/rules/RegisterMember.h"
 #include "client/registers/ui/RegisterTemplate.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
+#include "tests/support/FakeCaptureBackend.h"
 #include "tests/support/FaultPlan.h"
+#include "tests/support/GridTestSupport.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -49,6 +57,16 @@ protected:
     {
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SetCam(nullptr);
+        SetPicPopup(nullptr);
+    }
+    // The program's camera and picture pop-up, for the lost items' photos.
+    void camera()
+    {
+        cam = std::make_unique<AutoCam>(std::make_unique<FakeCaptureBackend>(1));
+        SetCam(cam.get());
+        popup = std::make_unique<PicForm>();
+        SetPicPopup(popup.get());
     }
     // Opens the register: the texts it told as it opened.
     QStringList open(const RegisterMember& member)
@@ -126,10 +144,50 @@ protected:
         return rows;
     }
     QStringList asked() { return run.sink().noByDefaultTexts(); }
+    // A lost item typed in with its photo taken: the photo's name.
+    QString typeLostItemWithPhoto(const QString& item)
+    {
+        window->Button(ButtonRole::Add)->click();
+        control<QLineEdit>("Swms")->setText(item);
+        control<QComboBox>("Sddd")->setEditText(QStringLiteral("大堂"));
+        window->Button(ButtonRole::ItemPhoto)->click();
+        return control<QLineEdit>("Swzp")->text();
+    }
+    // The photo as the server's photo folder holds it (empty when not there).
+    QByteArray serverPhoto(const QString& name) const
+    {
+        QFile file(QDir(run.workDir()).filePath(QStringLiteral("swzp/") + name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static QByteArray LocalBytes(const QString& name)
+    {
+        QFile file(AppPaths::localFileFor(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    int rowOf(const QString& number) const
+    {
+        return int(Column(*window->Grid(), 0).indexOf(number)) + 1;
+    }
+    // A laundry charge added, then settled 已收 with the settling's write
+    // left unknown (it stands): its number.
+    QString settlingLeftUnknown()
+    {
+        EXPECT_TRUE(addReceivable(QStringLiteral("100"), QStringLiteral("洗衣费")).isEmpty());
+        const QString number = window->NumberBox()->text();
+        control<QComboBox>("Skjg")->setEditText(QStringLiteral("已收"));
+        leaveNextWriteUnknown();
+        const int mark = run.mark();
+        window->Button(ButtonRole::Settle)->click();
+        EXPECT_EQ(run.messagesSince(mark), QStringList{kSaveUnconfirmedNoted});
+        EXPECT_EQ(stored(ReceivablesMember(), QStringLiteral("收款结果")).value(number), QStringLiteral("已收"));
+        return number;
+    }
 
     PlanRun run;
     LoginSession session;
     std::unique_ptr<RegisterTemplate> window;
+    std::unique_ptr<AutoCam> cam;
+    std::unique_ptr<PicForm> popup;
 };
 
 // The steps: a laundry charge of 100.00 left unconfirmed at 10:00
@@ -309,22 +367,14 @@ TEST_F(RegistersRetry, TheNextDayTheSameChargeIsNotAsked)
 TEST_F(RegistersRetry, ASettlingFoundStandingAsksBeforeTheEntryIsSettledAgain)
 {
     open(ReceivablesMember());
-    ASSERT_TRUE(addReceivable(QStringLiteral("100"), QStringLiteral("洗衣费")).isEmpty());
-    const QString number = window->NumberBox()->text();
-    control<QComboBox>("Skjg")->setEditText(QStringLiteral("已收"));
-    leaveNextWriteUnknown();
-    int mark = run.mark();
-    window->Button(ButtonRole::Settle)->click();
-    ASSERT_EQ(run.messagesSince(mark), QStringList{kSaveUnconfirmedNoted});
-    ASSERT_EQ(stored(ReceivablesMember(), QStringLiteral("收款结果")).value(number), QStringLiteral("已收"));
-
+    const QString number = settlingLeftUnknown();
     EXPECT_EQ(back(Back::Restarted, ReceivablesMember()),
               QStringList{KeptSaveFoundText(QStringLiteral("应收款单号") + number)});
     EXPECT_EQ(window->Grid()->TextMatrix(1, 7), QStringLiteral("已收"));
     window->NumberBox()->setText(number);
     control<QComboBox>("Skjg")->setEditText(QStringLiteral("挂账"));
     run.sink().noByDefaultAnswers = {MsgAnswer::No};
-    mark = run.mark();
+    int mark = run.mark();
     window->Button(ButtonRole::Settle)->click();
     const QString question =
         QStringLiteral("上次未确认的应收款单号%1的收款结果已经保存（操作员：管理员）。本次是否再修改一次？").arg(number);
@@ -361,6 +411,119 @@ TEST_F(RegistersRetry, AnArchiveRunAgainAfterItsDeletionWasLostIsDoneNotFailed)
     EXPECT_EQ(listed(number), 0);
     const StoreSnapshot state = run.snapshot();
     EXPECT_EQ(state.count(SnapshotKey(QStringLiteral("YSKZL\\27\\2701.RVL"), ReceivablesMember().item, number)), 1);
+}
+
+// The told entry deleted since (the clerk corrects an entry of today by
+// deleting and adding it): the register holds no equal entry, so the same
+// charge added again is stored without a question, and only once.
+TEST_F(RegistersRetry, AToldEntryDeletedSinceIsAddedAgainWithoutAQuestion)
+{
+    open(ReceivablesMember());
+    leaveNextWriteUnknown();
+    ASSERT_EQ(addReceivable(QStringLiteral("100"), QStringLiteral("洗衣费")), QStringList{kSaveUnconfirmedNoted});
+    const QString kept = window->NumberBox()->text();
+    run.clock().advanceMs(60000);
+    ASSERT_EQ(back(Back::Reopened, ReceivablesMember()), QStringList{KeptSaveFoundText(QStringLiteral("应收款单号") + kept)});
+
+    ClickCell(*window->Grid(), rowOf(kept), 0);
+    int mark = run.mark();
+    window->Button(ButtonRole::Delete)->click();
+    ASSERT_TRUE(run.messagesSince(mark).isEmpty());
+    ASSERT_TRUE(stored(ReceivablesMember(), QStringLiteral("金额")).isEmpty());
+
+    run.clock().advanceMs(60000);
+    window->NumberBox()->clear();
+    EXPECT_TRUE(addReceivable(QStringLiteral("100"), QStringLiteral("洗衣费")).isEmpty());
+    EXPECT_TRUE(asked().isEmpty());
+    const QMap<QString, QString> amounts = stored(ReceivablesMember(), QStringLiteral("金额"));
+    EXPECT_EQ(amounts.values(), QStringList{QStringLiteral("100.00")});
+    EXPECT_EQ(listed(amounts.firstKey()), 1);
+    // The told write whose entry is gone is forgotten.
+    EXPECT_TRUE(run.keeper().told().isEmpty());
+}
+
+// The told settling's row changed since (another desk recorded another
+// result): the row no longer holds what that settling wrote, so settling
+// the entry again revises it without a question.
+TEST_F(RegistersRetry, ASettlingWhoseRowChangedSinceIsMadeAgainWithoutAQuestion)
+{
+    open(ReceivablesMember());
+    const QString number = settlingLeftUnknown();
+    ASSERT_EQ(back(Back::Restarted, ReceivablesMember()),
+              QStringList{KeptSaveFoundText(QStringLiteral("应收款单号") + number)});
+
+    const QString database = window->Database();
+    const QString item = ReceivablesMember().item;
+    const QString before = run.inspector().ReadRecord(database, item, number);
+    ASSERT_EQ(tavo::GetTagValue(before, QStringLiteral("收款结果")), QStringLiteral("已收"));
+    ASSERT_EQ(run.inspector().WriteRecord(database, item, number,
+                                          tavo::ClientTag::SetTagValue(before, QStringLiteral("收款结果"),
+                                                                       QStringLiteral("挂账"))),
+              0);
+
+    window->NumberBox()->setText(number);
+    control<QComboBox>("Skjg")->setEditText(QStringLiteral("已收"));
+    const int mark = run.mark();
+    window->Button(ButtonRole::Settle)->click();
+    EXPECT_TRUE(run.messagesSince(mark).isEmpty());
+    EXPECT_TRUE(asked().isEmpty());
+    EXPECT_EQ(stored(ReceivablesMember(), QStringLiteral("收款结果")).value(number), QStringLiteral("已收"));
+}
+
+// A lost item's photo goes with its entry: the entry's write left
+// unconfirmed, the picture waits in the work folder and its name is kept
+// with the entry in the keeper's file. The register opened again, or the
+// program started again, finds the entry standing and sends the photo byte
+// for byte; the photo cell then shows it.
+TEST_F(RegistersRetry, ALostItemsPhotoIsSentWhereverItsKeptEntryIsFoundStanding)
+{
+    camera();
+    for (const Back how : {Back::Reopened, Back::Restarted}) {
+        SCOPED_TRACE(how == Back::Reopened ? "window reopened" : "program restarted");
+        run.clock().set(QDateTime(QDate(2027, 1, how == Back::Reopened ? 30 : 31), QTime(10, 0, 0)));
+        open(LostFoundMember());
+        const QString photo = typeLostItemWithPhoto(QStringLiteral("黑色钱包"));
+        ASSERT_FALSE(photo.isEmpty());
+        const QByteArray bytes = LocalBytes(photo);
+        ASSERT_FALSE(bytes.isEmpty());
+        leaveNextWriteUnknown();
+        int mark = run.mark();
+        window->Button(ButtonRole::Add)->click();
+        ASSERT_EQ(run.messagesSince(mark), QStringList{kSaveUnconfirmedNoted});
+        const QString number = window->NumberBox()->text();
+        ASSERT_EQ(stored(LostFoundMember(), QStringLiteral("失物照片")).value(number), photo);
+        ASSERT_TRUE(serverPhoto(photo).isEmpty());
+
+        run.clock().advanceMs(60000);
+        EXPECT_EQ(back(how, LostFoundMember()), QStringList{KeptSaveFoundText(QStringLiteral("失物编号") + number)});
+        EXPECT_EQ(serverPhoto(photo), bytes);
+        EXPECT_FALSE(QFileInfo::exists(AppPaths::localFileFor(photo)));
+        EXPECT_TRUE(run.keeper().entries().isEmpty());
+
+        mark = run.mark();
+        ClickCell(*window->Grid(), rowOf(number), 5);
+        EXPECT_TRUE(run.messagesSince(mark).isEmpty());
+    }
+}
+
+// The photo's upload stored the file but its answer was lost, and the
+// request after it refused (a cut of a second): the file is looked for on
+// the server before anything is told or sent again, found, and the local
+// copy goes; "照片上传失败" is not told.
+TEST_F(RegistersRetry, AnUploadWhoseAnswerWasLostIsFoundOnTheServerAndNotToldFailed)
+{
+    camera();
+    open(LostFoundMember());
+    const QString photo = typeLostItemWithPhoto(QStringLiteral("雨伞"));
+    const QByteArray bytes = LocalBytes(photo);
+    ASSERT_FALSE(bytes.isEmpty());
+    run.channel().leaveUnknown(cmd::kUpload, 1);
+    const int mark = run.mark();
+    window->Button(ButtonRole::Add)->click();
+    ASSERT_TRUE(run.channel().leftUnknown());
+    EXPECT_TRUE(run.messagesSince(mark).isEmpty());
+    EXPECT_EQ(serverPhoto(photo), bytes);
+    EXPECT_FALSE(QFileInfo::exists(AppPaths::localFileFor(photo)));
 }
 
 }  // namespace
