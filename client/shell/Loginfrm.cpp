@@ -391,6 +391,9 @@ void Loginfrm::SetPassCmd_Click()
 void Loginfrm::onSessionLost()
 {
     m_passtxt->clear();
+    // The transport window shown on top as the channel reconnected goes
+    // behind the login window like any other.
+    EndOnTop(&TransportWindow(m_link));
     show();
     raise();
     activateWindow();

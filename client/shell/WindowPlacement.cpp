@@ -410,6 +410,18 @@ void ShowOnTop(QWidget* window, const QPoint* frameAt, ShownFor shownFor)
 
 }  // namespace
 
+void EndOnTop(QWidget* window)
+{
+    if (!window || !window->property(kOnTopWhileShown).toBool())
+        return;
+    window->setProperty(kOnTopWhileShown, QVariant());
+    const bool shown = window->isVisible();
+    // Setting the hint hides a shown window: it comes back where it was.
+    window->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+    if (shown)
+        window->show();
+}
+
 void ShowWithoutActivating(QWidget* window, ShownFor shownFor)
 {
     ShowOnTop(window, nullptr, shownFor);

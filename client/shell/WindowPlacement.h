@@ -74,6 +74,10 @@ void ShowWithoutActivating(QWidget* window, ShownFor shownFor = ShownFor::Operat
 // screen); a window up on top already stays where it is.
 void ShowWithoutActivating(QWidget* window, const QPoint& frameAt, ShownFor shownFor = ShownFor::Operator);
 
+// Ends the stay on top of a window shown without the keyboard while it stays
+// shown where it is: other windows may come over it again.
+void EndOnTop(QWidget* window);
+
 // The main menu's window while it is shown, other than the given window;
 // none otherwise.
 const QWidget* ShownMainMenu(const QWidget* window = nullptr);

@@ -14,12 +14,16 @@
 #include "client/core/ClientLink.h"
 #include "client/core/EventPump.h"
 #include "client/core/LoginState.h"
+#include "client/core/MenuCatalogue.h"
 #include "client/folios/rules/ChargeKind.h"
 #include "client/folios/ui/FyxxFrm.h"
 #include "client/folios/ui/JzhxxFrm.h"
 #include "client/folios/ui/Register.h"
 #include "client/frontdesk/rules/FolioRegisterApi.h"
 #include "client/frontdesk/ui/ChargesWindowLauncher.h"
+#include "client/office/rules/TimedTask.h"
+#include "client/office/ui/Register.h"
+#include "client/office/ui/frmTimer.h"
 #include "client/shell/Loginfrm.h"
 #include "client/shell/LostLoginTelling.h"
 #include "client/shell/Mainfrm.h"
@@ -28,6 +32,7 @@
 #include "client/widgets/ImageButton.h"
 #include "tests/client/folios/rules/FoliosTestSupport.h"
 #include "tests/client/folios/ui/FeeWindowFields.h"
+#include "tests/support/TestWait.h"
 
 #include <QCloseEvent>
 #include <QPointer>
@@ -40,7 +45,7 @@ using tavo::ui::MsgAnswer;
 
 namespace {
 
-const QString kRights = QStringLiteral("收银结算\r\n费用查询\r\n结账退房\r\n签单记账\r\n");
+const QString kRights = QStringLiteral("收银结算\r\n费用查询\r\n结账退房\r\n签单记账\r\n定时提醒\r\n");
 const QString kRetryLater = QStringLiteral("请稍后再试");
 
 QString Users()
@@ -55,16 +60,9 @@ QString Users()
 
 // Runs the events until the condition holds, as the program's own loop
 // does between the clerk's clicks: no wait of the client's is running.
-bool WaitIdle(const std::function<bool()>& done, int ms = 5000)
+bool WaitIdle(const std::function<bool()>& done)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
+    return ::WaitFor(done, 5000);
 }
 
 // A window that asks before it closes, as a card with typed work does.
@@ -161,6 +159,7 @@ protected:
         SetProtocol(&link.api);
         SetCurrentLogin(&loginState);
         RegisterFolios(windows, tree);
+        RegisterOffice(windows);
         windows.registerWindow(QStringLiteral("AskWin"), [](QWidget* owner) { return new AskingWindow(owner); });
         windows.registerWindow(QStringLiteral("SaveWin"), [](QWidget* owner) { return new SavingWindow(owner); });
         BindMenuHooks(login, link, windows);
@@ -314,6 +313,42 @@ TEST_F(DeskOperatorE2E, TheExitClosesTheFeeAndCheckoutWindowsAndNothingIsStoredT
     EXPECT_EQ(deposits(), QStringList{"200.00"}) << sink.messageTexts().join(QLatin1Char(',')).toStdString();
 }
 
+TEST_F(DeskOperatorE2E, AReminderFallingDueAfterTheExitComesUpOnlyAfterALogin)
+{
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    const QString db = office::TaskDatabase();
+    client.api.CreateDatabase(db);
+    client.api.CreateItem(db, office::kTaskItem, QString());
+    ASSERT_EQ(client.api.WriteRecord(db, office::kTaskItem,
+                                     QDate::currentDate().toString(QStringLiteral("yyMMdd")) + QStringLiteral("000000"),
+                                     QStringLiteral("<任务种类>单次</任务种类><任务状态>定时</任务状态><目标日期>%1</目标日期>"
+                                                    "<目标时间>00:00:00</目标时间><任务内容>晨会</任务内容>"
+                                                    "<设定日期>%1</设定日期><经办单位>前台</经办单位><经手人>张三</经手人>")
+                                         .arg(today)),
+              0);
+    logIn(QStringLiteral("CLERK"), QStringLiteral("c1"));
+    // Loaded hidden by the menu, its timer running.
+    QPointer<frmTimer> reminder = qobject_cast<frmTimer*>(windows.window(MenuCatalogue::kReminderWindow));
+    ASSERT_TRUE(reminder);
+    ASSERT_FALSE(reminder->isVisible());
+    exit();
+    ASSERT_TRUE(login.isVisible());
+
+    // Its next tick finds the task due: nothing comes up at the login window.
+    reminder->Timer1_Timer();
+    QApplication::processEvents();
+    ASSERT_TRUE(reminder);
+    EXPECT_FALSE(reminder->isVisible());
+    EXPECT_TRUE(login.isVisible());
+
+    // After a login the next tick brings it up.
+    logIn(QStringLiteral("CLERK"), QStringLiteral("c1"));
+    ASSERT_TRUE(reminder);
+    reminder->Timer1_Timer();
+    QApplication::processEvents();
+    EXPECT_TRUE(reminder->isVisible());
+}
+
 TEST_F(DeskOperatorE2E, AWindowKeptAtItsQuestionStopsTheExit)
 {
     logIn(QStringLiteral("CLERK"), QStringLiteral("c1"));
@@ -361,6 +396,27 @@ TEST_F(DeskOperatorE2E, TheMenusCloseDuringASaveWaitsForIt)
         EXPECT_FALSE(saving->closedDuringSave);
     EXPECT_TRUE(shown.isNull() || !shown->isVisible());
     EXPECT_FALSE(OperatorAtDesk());
+}
+
+TEST_F(DeskOperatorE2E, LeavingTheProgramDuringASaveWaitsForIt)
+{
+    logIn(QStringLiteral("CLERK"), QStringLiteral("c1"));
+    int quits = 0;
+    bool savedAtQuit = false;
+    QPointer<SavingWindow> saving =
+        static_cast<SavingWindow*>(windows.open(QStringLiteral("SaveWin"), QStringLiteral("保存"), menu()));
+    login.setQuitHook([&] {
+        ++quits;
+        savedAtQuit = saving && saving->saved;
+    });
+    // The login window's close (it ends the program) while the save waits.
+    QTimer::singleShot(30, &login, [this] { login.close(); });
+    QTimer::singleShot(250, saving, [&] { saving->released = true; });
+    saving->save();
+    EXPECT_EQ(quits, 0);
+    ASSERT_TRUE(WaitIdle([&] { return quits > 0; }));
+    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(savedAtQuit);
 }
 
 TEST_F(DeskOperatorE2E, AfterALostSessionAnotherOperatorFindsNoWindowOfTheOneBefore)
