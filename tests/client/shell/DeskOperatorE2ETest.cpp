@@ -28,6 +28,7 @@
 #include "client/shell/LostLoginTelling.h"
 #include "client/shell/Mainfrm.h"
 #include "client/shell/OperatorWindows.h"
+#include "client/shell/Wck_comm.h"
 #include "client/shell/WindowRegistry.h"
 #include "client/widgets/ImageButton.h"
 #include "tests/client/folios/rules/FoliosTestSupport.h"
@@ -340,6 +341,9 @@ TEST_F(DeskOperatorE2E, AReminderFallingDueAfterTheExitComesUpOnlyAfterALogin)
     ASSERT_TRUE(reminder);
     EXPECT_FALSE(reminder->isVisible());
     EXPECT_TRUE(login.isVisible());
+    // The desk's own transport window still comes up by itself.
+    ShowTransportWindow(link);
+    EXPECT_TRUE(TransportWindow(link).isVisible());
 
     // After a login the next tick brings it up.
     logIn(QStringLiteral("CLERK"), QStringLiteral("c1"));
@@ -513,6 +517,10 @@ TEST_F(DeskOperatorE2E, ACheckoutRefusedForWantOfALoginTellsTheLostLoginOnceWith
             EXPECT_FALSE(call.title.contains(kRetryLater)) << call.title.toStdString();
         }
         EXPECT_TRUE(WaitFrm::Instance().History().filter(Loginfrm::kSessionLostNotice).isEmpty());
+        // The transport window, up on top as the channel reconnected, stays
+        // shown but no longer over the login window.
+        EXPECT_TRUE(TransportWindow(link).isVisible());
+        EXPECT_FALSE(TransportWindow(link).windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         // Back at the check-out window for the next click.
         checkout->activateWindow();
     }
