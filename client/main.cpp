@@ -6,6 +6,7 @@
 #include "client/core/ClientConfig.h"
 #include "client/core/ClientLink.h"
 #include "client/core/LoginSession.h"
+#include "client/core/MenuCatalogue.h"
 #include "client/attendance/ui/Register.h"
 #include "client/common/rules/KeptSettling.h"
 #include "client/common/rules/WriteKeeper.h"
@@ -19,6 +20,7 @@
 #include "client/reports/ui/Register.h"
 #include "client/shell/Backgrd.h"
 #include "client/shell/Loginfrm.h"
+#include "client/shell/LostLoginTelling.h"
 #include "client/shell/ProgramMessageSink.h"
 #include "client/shell/Register.h"
 #include "client/shell/Mainfrm.h"
@@ -69,6 +71,10 @@ int main(int argc, char* argv[])
     background.show();
     hostra::LoginSession& session = hostra::CurrentSession();
     hostra::Loginfrm login(hostra::Link(), session, &background);
+    // A request refused for want of a login is told as the lost login, with
+    // the login window in front.
+    hostra::LostLoginTelling lostLogin(hostra::Link().exchange, messages, [&login] { login.onSessionLost(); });
+    tavo::ui::SetMessages(&lostLogin);
     // The main menu's windows, registered as their subsystems land.
     hostra::WindowRegistry& windows = hostra::MenuWindows();
     hostra::ProtocolTreeStore serverTree(hostra::Serv());
@@ -84,6 +90,9 @@ int main(int argc, char* argv[])
     hostra::RegisterOffice(windows);
     hostra::RegisterTelephony(windows);
     hostra::RegisterMessaging(windows);
+    // The clock-in terminal's swipes name no operator: it works on when the
+    // operator leaves the desk.
+    windows.markWorksWithoutOperator(hostra::MenuCatalogue::kClockTerminalWindow);
     hostra::BindMenuHooks(login, hostra::Link(), windows);
     LoginWindowState loginState(login, session);
     hostra::SetCurrentLogin(&loginState);

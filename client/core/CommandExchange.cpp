@@ -85,13 +85,17 @@ QString CommandExchange::SendCommand(const QString& request)
     WaitUntil([&] { return replies.hasReply(s) || !m_transport.isReady(); }, m_transport.timing().replyTimeoutMs);
     if (!replies.hasReply(s))
         m_transport.Process_buff();
-    if (!replies.hasReply(s))
+    if (!replies.hasReply(s)) {
+        emit requestEnded(false);
         return kTimeoutReply;
+    }
     const QString reply = replies.reply(s);
-    if (reply.contains(kReloginRefusal) && !m_sessionLostSent) {
+    const bool refused = reply.contains(kReloginRefusal);
+    if (refused && !m_sessionLostSent) {
         m_sessionLostSent = true;
         emit sessionLost();
     }
+    emit requestEnded(refused);
     return reply;
 }
 

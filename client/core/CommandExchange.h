@@ -62,13 +62,26 @@ public:
     QTimer& timer2() { return m_timer2; }
 
     // A login succeeded: the next re-login refusal reports a lost session again.
-    void noteLoggedIn() { m_sessionLostSent = false; }
+    void noteLoggedIn()
+    {
+        m_sessionLostSent = false;
+        emit loggedIn();
+    }
+    // A reply has held the server's re-login refusal since the last login:
+    // the channel is not logged in, and every request is refused until one.
+    bool loginLost() const { return m_sessionLostSent; }
 
     int nextSerial() const { return m_serial; }
 
 signals:
     // A reply held the server's re-login refusal (once until the next login).
     void sessionLost();
+    // A request sent has ended: answered, or its wait over without a reply.
+    // refusedForLogin: the server refused it for want of a login (it did
+    // nothing of it).
+    void requestEnded(bool refusedForLogin);
+    // The channel was logged in (noteLoggedIn).
+    void loggedIn();
     // A reconnection starts; the transport window shows itself.
     void reconnecting();
 

@@ -4,6 +4,7 @@ namespace hostra {
 
 namespace {
 LoginState* g_login = nullptr;
+bool g_atDesk = true;
 }
 
 LoginState& CurrentLogin()
@@ -17,6 +18,16 @@ LoginState& CurrentLogin()
 void SetCurrentLogin(LoginState* login)
 {
     g_login = login;
+}
+
+bool OperatorAtDesk()
+{
+    return g_atDesk;
+}
+
+void SetOperatorAtDesk(bool atDesk)
+{
+    g_atDesk = atDesk;
 }
 
 }  // namespace hostra

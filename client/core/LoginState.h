@@ -46,4 +46,10 @@ private:
 LoginState& CurrentLogin();
 void SetCurrentLogin(LoginState* login);
 
+// Whether an operator works at this desk: false from the menu's exit until
+// the next login, so that nothing comes up or is done in the name of the
+// operator who left (true until the program says otherwise).
+bool OperatorAtDesk();
+void SetOperatorAtDesk(bool atDesk);
+
 }  // namespace hostra

@@ -37,6 +37,7 @@ class MenuCatalogue {
 public:
     static inline const QString kReminderRight = QStringLiteral("定时提醒");
     static inline const QString kReminderWindow = QStringLiteral("frmTimer");
+    static inline const QString kClockTerminalWindow = QStringLiteral("FrmKq");
     static inline const QString kNightAuditButton = QStringLiteral("Ystj_cmd");
     static inline const QString kNightAuditRefused = QStringLiteral("夜审时间通常在22：00 - 07：00之间进行");
     static inline const QString kNightAuditRefusedTitle = QStringLiteral("操作时间未到");

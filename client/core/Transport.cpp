@@ -117,6 +117,12 @@ void Transport::closeSocket()
     m_selfClose = false;
 }
 
+void Transport::closeConnection()
+{
+    closeSocket();
+    onClosed();
+}
+
 QString Transport::serverText() const
 {
     return m_fields.IPaddr + QLatin1Char(':') + m_fields.Port;

@@ -77,6 +77,9 @@ public:
     void requestConnection(bool viaProxy);
     // Closes the socket without reporting a peer close.
     void closeSocket();
+    // Ends the connection from this side, as a close: the server forgets the
+    // channel and its login, and the next request connects afresh.
+    void closeConnection();
     // Starts Timer1 (it runs for the rest of the program).
     void startTimer1();
 

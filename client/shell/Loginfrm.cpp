@@ -6,6 +6,7 @@
 #include "client/core/ClientConfig.h"
 #include "client/core/ClientLink.h"
 #include "client/core/ClockService.h"
+#include "client/core/EventPump.h"
 #include "client/core/ServerClock.h"
 #include "client/common/rules/FolioClaims.h"
 #include "client/core/Login.h"
@@ -13,6 +14,7 @@
 #include "client/core/ParameterSet.h"
 #include "client/core/SaveLogRec.h"
 #include "client/shell/Wck_comm.h"
+#include "client/shell/WhenIdle.h"
 #include "client/shell/WindowPlacement.h"
 #include "shared/ui/MessageSink.h"
 
@@ -112,7 +114,6 @@ Loginfrm::Loginfrm(ClientLink& link, LoginSession& session, QWidget* owner)
     connect(m_logincmd, &QPushButton::clicked, this, &Loginfrm::Logincmd_Click);
     connect(m_setPassCmd, &QPushButton::clicked, this, &Loginfrm::SetPassCmd_Click);
     connect(m_cancelcmd, &QPushButton::clicked, this, &Loginfrm::cancelcmd_Click);
-    connect(&m_link.exchange, &CommandExchange::sessionLost, this, &Loginfrm::onSessionLost);
     ShowTransportWindowOnReconnect(m_link);
 
     m_quitHook = [] {
@@ -268,6 +269,14 @@ void Loginfrm::Logincmd_Click()
 
 void Loginfrm::loggedIn(const QString& name)
 {
+    // The work of the operator before this one ends first; while a window of
+    // his is kept, nothing goes in the name of either, and the channel
+    // forgets this login.
+    if (m_handOverHook && !m_handOverHook(name.trimmed())) {
+        m_link.transport.closeConnection();
+        m_passtxt->clear();
+        return;
+    }
     ServApi& api = m_link.api;
     // Shared records are written by compare-and-set: a server that writes
     // without the compare would let two desks settle one folio.
@@ -301,9 +310,12 @@ void Loginfrm::loggedIn(const QString& name)
 
     // The next person at the desk types a password of their own.
     m_passtxt->clear();
-    delete m_menu.data();
-    if (m_menuHook)
-        m_menu = m_menuHook(*this);
+    // The menu before this login is unloaded, unless the hook shows it again
+    // (the same operator back after a lost session).
+    const QPointer<QWidget> before = m_menu;
+    m_menu = m_menuHook ? m_menuHook(*this) : nullptr;
+    if (before && before != m_menu)
+        delete before.data();
     hide();
     m_setPassCmd->setEnabled(m_session.hasRight(QStringLiteral("密码设定")));
 }
@@ -345,6 +357,13 @@ void Loginfrm::cancelcmd_Click()
 
 void Loginfrm::closeEvent(QCloseEvent* event)
 {
+    // Asked while a window waits for the server (its save): the program ends
+    // once that is over, not inside it.
+    if (WaitInProgress()) {
+        event->ignore();
+        RunWhenIdle(this, [this] { close(); });
+        return;
+    }
     QWidget::closeEvent(event);
     leave();
 }
@@ -372,10 +391,12 @@ void Loginfrm::SetPassCmd_Click()
 void Loginfrm::onSessionLost()
 {
     m_passtxt->clear();
+    // The transport window shown on top as the channel reconnected goes
+    // behind the login window like any other.
+    EndOnTop(&TransportWindow(m_link));
     show();
     raise();
     activateWindow();
-    PromptWindowApi::DispMsg(kSessionLostNotice, 0, QStringLiteral("注意"));
 }
 
 }  // namespace hostra

@@ -1,7 +1,8 @@
 // The login window "用户登录", the client's first window. It fills the list of
 // operators from the server, logs an operator in, fills the session and sets
 // the client's clock from the server, then opens the main menu and hides
-// itself; it stays loaded for the whole run. Leaving it ends the program.
+// itself; it stays loaded for the whole run. Leaving it ends the program,
+// once no window waits for the server.
 //
 // The main menu and the password window are reached through hooks, so this
 // library does not depend on them.
@@ -28,7 +29,9 @@ struct LoginSession;
 class Loginfrm : public QWidget {
     Q_OBJECT
 public:
-    // Creates the main menu, owned by the login window, and returns it shown.
+    // Creates the main menu, owned by the login window, and returns it shown
+    // (or shows the one before again: the same operator back after a lost
+    // session). A menu before it that it does not return is unloaded.
     using MenuHook = std::function<QWidget*(Loginfrm& login)>;
     // Opens the password window.
     using PasswordHook = std::function<void(Loginfrm& login)>;
@@ -37,6 +40,11 @@ public:
     // Run once an operator is logged in and the clock is set, before the
     // main menu opens (the writes the workstation still owes the server).
     using LoggedInHook = std::function<void()>;
+    // Run as soon as the server took the login of the operator named, before
+    // anything of it is done: false when the desk cannot be handed to him
+    // (a window of the operator before him was kept open). The login then
+    // does not go ahead, and the channel is closed so that it forgets it.
+    using HandOverHook = std::function<bool(const QString& loginName)>;
 
     // Logged in place of a typed name the user list did not offer.
     static inline const QString kInvalidUserName = tavo::auth::OperatorRecord::kInvalidName;
@@ -49,6 +57,10 @@ public:
     void setPasswordHook(PasswordHook hook) { m_passwordHook = std::move(hook); }
     void setQuitHook(QuitHook hook) { m_quitHook = std::move(hook); }
     void setLoggedInHook(LoggedInHook hook) { m_loggedInHook = std::move(hook); }
+    void setHandOverHook(HandOverHook hook) { m_handOverHook = std::move(hook); }
+
+    // The operator of the last login.
+    const LoginSession& session() const { return m_session; }
 
     // Start-up from the configuration on: product identifier, connection
     // (waiting at most the connect wait), the transport window in debug mode,
@@ -67,7 +79,9 @@ public:
     void cancelcmd_Click();
     void SetPassCmd_Click();
 
-    // The server refused a command for want of a login: back to the front.
+    // The server refused a command for want of a login: the login window
+    // comes back, in front, its password emptied (LostLoginTelling tells
+    // the clerk why).
     void onSessionLost();
 
     QWidget* menu() const { return m_menu; }
@@ -108,6 +122,7 @@ private:
     PasswordHook m_passwordHook;
     QuitHook m_quitHook;
     LoggedInHook m_loggedInHook;
+    HandOverHook m_handOverHook;
     QPointer<QWidget> m_menu;
     bool m_filling = false;
     bool m_loggingIn = false;

@@ -5,11 +5,16 @@
 #include "client/core/AppPaths.h"
 #include "client/core/ClientLink.h"
 #include "client/core/ClockService.h"
+#include "client/core/EventPump.h"
+#include "client/core/LoginSession.h"
+#include "client/core/LoginState.h"
 #include "client/core/MenuCatalogue.h"
 #include "client/core/ParameterSet.h"
 #include "client/core/Rights.h"
 #include "client/shell/Loginfrm.h"
+#include "client/shell/OperatorWindows.h"
 #include "client/shell/SetPass.h"
+#include "client/shell/WhenIdle.h"
 #include "client/shell/WindowPlacement.h"
 #include "client/shell/WindowRegistry.h"
 #include "shared/ui/MessageSink.h"
@@ -273,6 +278,9 @@ void Mainfrm::functionClick(const MenuFunction& function)
 
 void Mainfrm::exit_cmd_Click()
 {
+    // The operator's windows close first: one he keeps keeps him at the desk.
+    if (m_context.endWork && !m_context.endWork())
+        return;
     if (m_context.showLogin)
         m_context.showLogin();
     hide();
@@ -289,6 +297,17 @@ void Mainfrm::changeEvent(QEvent* event)
 
 void Mainfrm::closeEvent(QCloseEvent* event)
 {
+    // Asked while a window waits for the server (its save): the operator's
+    // windows are closed once that is over, not inside it.
+    if (WaitInProgress()) {
+        event->ignore();
+        RunWhenIdle(this, [this] { close(); });
+        return;
+    }
+    if (m_context.endWork && !m_context.endWork()) {
+        event->ignore();
+        return;
+    }
     event->accept();
     if (m_context.showLogin)
         m_context.showLogin();
@@ -327,6 +346,9 @@ struct MenuBindingState {
     bool quitting = false;
     // Where the operator left the menu; a fresh menu comes back there.
     std::optional<QPoint> menuAt;
+    // The login name of the operator whose work is at the desk (his menu
+    // and the windows he opened); "" once he has left it.
+    QString deskOperator;
 
     void showFresh(Mainfrm* fresh)
     {
@@ -346,7 +368,17 @@ QLineEdit* LoginField(Loginfrm& login, const char* name)
 void BindMenuHooks(Loginfrm& login, ClientLink& link, WindowRegistry& windows)
 {
     auto state = std::make_shared<MenuBindingState>();
-    auto makeMenu = [state, &login, &windows]() -> Mainfrm* {
+    // The desk's operator leaves it: the windows he opened close, each as its
+    // own close does; nothing is done in his name until the next login.
+    auto endWork = [state, &login, &windows]() -> bool {
+        const QList<const QWidget*> desk{&login, login.parentWidget(), state->menu.data()};
+        if (!CloseOperatorWindows(desk, windows))
+            return false;
+        state->deskOperator.clear();
+        SetOperatorAtDesk(false);
+        return true;
+    };
+    auto makeMenu = [state, &login, &windows, endWork]() -> Mainfrm* {
         MenuContext context;
         // The rights string lives in the login window's UserName tag.
         context.rights = [&login] {
@@ -355,20 +387,45 @@ void BindMenuHooks(Loginfrm& login, ClientLink& link, WindowRegistry& windows)
         };
         context.saveLog = [&login](const QString& content, const QString& remark) { login.SaveLogRec(content, remark); };
         context.showLogin = [state, &login] {
-            if (!state->quitting)
-                login.show();
+            if (state->quitting)
+                return;
+            login.show();
+            login.raise();
+            login.activateWindow();
         };
         context.windows = &windows;
         context.pictureFolder = AppPaths::runTempDir();
         context.leftAt = [state](const QPoint& position) { state->menuAt = position; };
+        context.endWork = endWork;
         state->menu = new Mainfrm(std::move(context), &login);
         return state->menu;
     };
-    login.setMenuHook([state, makeMenu](Loginfrm&) -> QWidget* {
+    // Another operator logs in while the work of the one before him is at
+    // the desk (his session was lost): that work ends first.
+    login.setHandOverHook([state, endWork](const QString& name) {
+        if (state->deskOperator.isEmpty() || state->deskOperator == name)
+            return true;
+        if (!endWork())
+            return false;
+        if (state->menu)
+            state->menu->hide();
+        return true;
+    });
+    login.setMenuHook([state, makeMenu](Loginfrm& owner) -> QWidget* {
+        const QString name = owner.session().loginName.trimmed();
+        SetOperatorAtDesk(true);
+        // The same operator back after a lost session: his menu, loaded
+        // again with his rights of now, and his windows as he left them.
+        if (state->menu && !state->deskOperator.isEmpty() && state->deskOperator == name) {
+            state->menu->load();
+            ShowOnScreen(state->menu);
+            return state->menu;
+        }
         if (state->menu && state->menu->isVisible())
             state->menuAt = state->menu->pos();  // a destructor tells no hide
         delete state->menu.data();  // also one loaded by another window since
         Mainfrm* menu = makeMenu();
+        state->deskOperator = name;
         state->showFresh(menu);
         return menu;
     });
@@ -377,7 +434,8 @@ void BindMenuHooks(Loginfrm& login, ClientLink& link, WindowRegistry& windows)
         SetPass::Hooks hooks;
         hooks.saveLog = [&owner](const QString& content, const QString& remark) { owner.SaveLogRec(content, remark); };
         hooks.showMenu = [state, makeMenu] {
-            if (state->quitting)
+            // After the exit only a login brings a menu back.
+            if (state->quitting || state->deskOperator.isEmpty())
                 return;
             // Showing a menu that is not loaded loads it with the rights of now.
             if (state->menu)

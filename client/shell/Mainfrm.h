@@ -2,7 +2,9 @@
 // function picture buttons; what an operator may click follows the rights
 // string of the login window, read afresh at load and at every group click.
 // The function buttons open the windows registered in a WindowRegistry. The
-// exit button returns to the login window.
+// exit button ends the operator's work at this desk (the windows he opened
+// close, each as its own close does) and returns to the login window; so
+// does the window's close box.
 #pragma once
 
 #include <QHash>
@@ -39,6 +41,10 @@ struct MenuContext {
     std::function<QString()> hotelName;
     // Told where the menu stood whenever it is hidden or closed.
     std::function<void(const QPoint& position)> leftAt;
+    // Ends the operator's work at this desk: closes the windows he opened;
+    // false when one of them stayed (the clerk kept it): the exit does not
+    // go ahead. Unset: nothing to end.
+    std::function<bool()> endWork;
 };
 
 class Mainfrm : public QWidget {
@@ -50,6 +56,9 @@ public:
     void FuWei();
     // The activation handler: the hotel name (parameter Yhdwmc) into Bgmc.
     void Form_Activate();
+    // The load sequence: the welcome frame, the group states by the rights
+    // of now, the reminder loaded when granted.
+    void load();
     void groupClick(const MenuGroup& group);
     void functionClick(const MenuFunction& function);
     void exit_cmd_Click();
@@ -66,7 +75,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void load();
     QString rights() const;
     bool granted(const QString& word) const;
     void setShapeColour(const QColor& colour);
@@ -84,7 +92,13 @@ private:
 // Binds the login window's hooks: a successful login unloads the old menu and
 // shows a fresh one over the registry's windows, where the operator left the
 // last one during the run; the password button opens SetPass over the login
-// window; the menu's exit and close show the login window again.
+// window; the menu's exit and close end the operator's work at the desk and
+// show the login window again. After a lost session the operator who logs in
+// again finds his menu and windows as he left them; another operator's
+// login first ends the work of the one before him, and does not go ahead
+// while a window of his is kept. From the exit to the next login no operator
+// works at the desk (OperatorAtDesk), and the password window's close brings
+// no menu back.
 void BindMenuHooks(Loginfrm& login, ClientLink& link, WindowRegistry& windows);
 
 }  // namespace hostra

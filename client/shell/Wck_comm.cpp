@@ -223,7 +223,7 @@ void ShowTransportWindow(ClientLink& link)
     Wck_comm& window = TransportWindow(link);
     if (window.isVisible())
         return;
-    ShowWithoutActivating(&window);
+    ShowWithoutActivating(&window, ShownFor::Desk);
 }
 
 void ShowTransportWindowOnReconnect(ClientLink& link)

@@ -1,5 +1,7 @@
 #include "client/shell/WindowPlacement.h"
 
+#include "client/core/LoginState.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
@@ -379,10 +381,11 @@ const QWidget* ShownMainMenu(const QWidget* window)
 
 namespace {
 
-void ShowOnTop(QWidget* window, const QPoint* frameAt)
+void ShowOnTop(QWidget* window, const QPoint* frameAt, ShownFor shownFor)
 {
-    // In use already: nothing to bring up.
-    if (window->isActiveWindow())
+    // In use already: nothing to bring up. Nothing of an operator's comes up
+    // at a desk he left.
+    if (window->isActiveWindow() || (shownFor == ShownFor::Operator && !OperatorAtDesk()))
         return;
     window->setAttribute(Qt::WA_ShowWithoutActivating);
     if (window->isVisible() && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
@@ -407,14 +410,26 @@ void ShowOnTop(QWidget* window, const QPoint* frameAt)
 
 }  // namespace
 
-void ShowWithoutActivating(QWidget* window)
+void EndOnTop(QWidget* window)
 {
-    ShowOnTop(window, nullptr);
+    if (!window || !window->property(kOnTopWhileShown).toBool())
+        return;
+    window->setProperty(kOnTopWhileShown, QVariant());
+    const bool shown = window->isVisible();
+    // Setting the hint hides a shown window: it comes back where it was.
+    window->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+    if (shown)
+        window->show();
 }
 
-void ShowWithoutActivating(QWidget* window, const QPoint& frameAt)
+void ShowWithoutActivating(QWidget* window, ShownFor shownFor)
 {
-    ShowOnTop(window, &frameAt);
+    ShowOnTop(window, nullptr, shownFor);
+}
+
+void ShowWithoutActivating(QWidget* window, const QPoint& frameAt, ShownFor shownFor)
+{
+    ShowOnTop(window, &frameAt, shownFor);
 }
 
 }  // namespace hostra

@@ -60,14 +60,23 @@ void CentreOnOwner(QWidget* window, const QWidget* owner);
 // Centres the window on its screen's available area; it keeps this place.
 void CentreOnScreen(QWidget* window);
 
+// Whose a window that comes up by itself is: an operator's (a reminder
+// falling due) comes up only while an operator works at the desk
+// (OperatorAtDesk), the desk's own (the transport window) always.
+enum class ShownFor { Operator, Desk };
+
 // Shows the window above the others without taking the keyboard from the
 // window that has it: it stays on top until it is hidden. The window in use
 // is not activated again unless the window manager (or platform) activated
 // the shown one all the same. Nothing for the window in use.
-void ShowWithoutActivating(QWidget* window);
+void ShowWithoutActivating(QWidget* window, ShownFor shownFor = ShownFor::Operator);
 // The same, with the window's frame brought up at that place (kept on the
 // screen); a window up on top already stays where it is.
-void ShowWithoutActivating(QWidget* window, const QPoint& frameAt);
+void ShowWithoutActivating(QWidget* window, const QPoint& frameAt, ShownFor shownFor = ShownFor::Operator);
+
+// Ends the stay on top of a window shown without the keyboard while it stays
+// shown where it is: other windows may come over it again.
+void EndOnTop(QWidget* window);
 
 // The main menu's window while it is shown, other than the given window;
 // none otherwise.

@@ -22,6 +22,7 @@ void WindowRegistry::clear()
     m_factories.clear();
     m_actions.clear();
     m_open.clear();
+    m_withoutOperator.clear();
 }
 
 QWidget* WindowRegistry::open(const QString& name, const QString& caption, QWidget* owner)
@@ -62,6 +63,18 @@ QWidget* WindowRegistry::load(const QString& name, QWidget* owner)
     if (w)
         m_open.insert(name, w);
     return w;
+}
+
+bool WindowRegistry::worksWithoutOperator(const QWidget* window) const
+{
+    for (const QString& name : m_withoutOperator) {
+        const QWidget* working = this->window(name);
+        for (const QWidget* w = window; working && w; w = w->parentWidget()) {
+            if (w == working)
+                return true;
+        }
+    }
+    return false;
 }
 
 QStringList WindowRegistry::windowNames() const

@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -40,10 +41,17 @@ public:
     // The open window of that name, or nullptr.
     QWidget* window(const QString& name) const { return m_open.value(name).data(); }
 
+    // The window of that name goes on working when the operator leaves the
+    // desk (the clock-in terminal, whose swipes name no operator).
+    void markWorksWithoutOperator(const QString& name) { m_withoutOperator.insert(name); }
+    // The window is such a window, or one of the windows it owns.
+    bool worksWithoutOperator(const QWidget* window) const;
+
 private:
     QHash<QString, Factory> m_factories;
     QHash<QString, Action> m_actions;
     QHash<QString, QPointer<QWidget>> m_open;
+    QSet<QString> m_withoutOperator;
 };
 
 // Shows the window where the placement rule puts it, raised and active.

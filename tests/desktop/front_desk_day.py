@@ -38,11 +38,20 @@ xdotool:
     and every window that has room beside the menu clear of it (a wider one
     from the screen's left edge).
 
+  - (parts of their own) leave the desk by the menu's exit with the fee
+    window and the check-out window open on a folio: both close and the
+    login window comes in front; a click where 增加 and ✔ were, and an amount
+    typed after each, store nothing. With the fee window open, restart the
+    server: 增加 tells the lost login once, nothing "请稍后再试", the login
+    window in front; after the login the same fee window stores the deposit.
+
 With --part the day runs one part on a desktop of its own, the log-in first:
 "reminder" (the clock-in with the reminder due), "check-out" (the two
 walk-ins and the check-out between them), "records" (a walk-in, the kept
 folio's owner, the department and the record card), "typing" (the fee
-window typed into while the server is stopped) or "menu" (the main
+window typed into while the server is stopped), "exit" (the menu's exit
+with windows open), "lost-login" (the server restarted under the fee
+window) or "menu" (the main
 menu's windows, with --share K/N the K-th of N runs of its functions), on a
 screen of --screen's size (1600x1000 by default), so that no run is long on
 a busy machine. Without it the whole day runs on one desktop.
@@ -118,6 +127,8 @@ STAFF_ADD = (82, 537)         # 员工信息管理: CmdAdd
 CARD_NAME = (486, 91)         # 员工信息 (the record card): YgXm
 CARD_NUMBER = (304, 91)       # YgBh
 CARD_WORK_NUMBER = (668, 91)  # YgGh
+MENU_EXIT = (355, 472)        # 主菜单: exit_cmd, (5040 + 285, 6795 + 285) twips
+LOGIN_NAME_Y = 22             # 用户登录: usercmb, the first row (across the middle)
 
 # Milliseconds between the keys of a number typed at the keyboard's own pace
 # (xdotool's default): its keys come while the client waits for the server.
@@ -145,13 +156,15 @@ def overlaps(a, b):
 
 # The day's parts, each a desktop run of its own (--part): the whole day
 # runs them one after another on one desktop.
-PARTS = ("reminder", "check-out", "records", "typing", "menu", "card-number", "day")
+PARTS = ("reminder", "check-out", "records", "typing", "exit", "lost-login", "menu", "card-number", "day")
 
 # The open folios the typing part finds: the older typed over the newer,
 # which the fee window shows as it opens. Each pays for itself.
 TYPING_FOLIOS = (("080000", "赵六", "201"), ("090000", "钱七", "202"))
 # How long the server stays stopped while the folio typed loads.
 SERVER_STOPPED_S = 3.5
+# The open folio the exit part finds: (time of the number, who pays, room).
+EXIT_FOLIO = ("080000", "赵六", "201")
 
 
 def menu_share(share):
@@ -222,6 +235,8 @@ class Day:
             self.write_open_folios((("080000", "USER", "201"),))
         if self.part in ("typing", "day"):
             self.write_open_folios(TYPING_FOLIOS)
+        if self.part in ("exit", "lost-login"):
+            self.write_open_folios((EXIT_FOLIO,))
 
     def write_open_folios(self, folios):
         """The folio register holding these open folios of today: (time of
@@ -930,8 +945,127 @@ class Day:
             self.typing_during_a_wait()
         if self.part in ("card-number", "day"):
             self.card_number_typed_over()
+        if self.part == "exit":
+            self.exit_with_windows_open()
+        if self.part == "lost-login":
+            self.lost_login_told()
         if self.part in ("menu", "day"):
             self.every_menu_window()
+
+    def exit_with_windows_open(self):
+        """The clerk leaves by the menu's exit with the fee window open on a
+        folio, a deposit typed but not added, and the check-out window open on
+        the same folio: both windows close and the login window comes in
+        front. A click where 增加 was and one where ✔ was, each followed by an
+        amount typed, store nothing, and no window of the clerk's comes back."""
+        folio = time.strftime("%y%m%d") + EXIT_FOLIO[0]
+        fee = self.open_function("alt+s", 1, "^账号账务详细信息清单")
+        self.folio_shown(fee, FEE_FOLIO, FEE_GUEST, folio, EXIT_FOLIO[1])
+        fee.fill(*FEE_AMOUNT, "500")
+        fee.fill(*FEE_REMARK, "收据001")
+        fee_at = fee.client_rect()
+        checkout = self.open_function("alt+s", 3, "^客人结账退房$")
+        checkout.type(folio + "\n", delay_ms=KEYBOARD_MS)
+        settle()
+        wait_until(lambda: checkout.copied_text(*CHECKOUT_FOLIO) == folio, 30,
+                   "folio %s in the check-out window" % folio, interval=1.0)
+        checkout_at = checkout.client_rect()
+
+        self.menu().click(*MENU_EXIT)
+        login = self.desktop.wait_window("^用户登录$", 30)
+        self.desktop.wait_gone(fee)
+        self.desktop.wait_gone(checkout)
+        self.check_login_in_front(login)
+        # Where the clerk's buttons were: the login window's own controls
+        # are no button of his.
+        spots = [(fee_at, FEE_ADD), (checkout_at, CHECKOUT_COMPUTE), (checkout_at, CHECKOUT_CONFIRM)]
+        clicked_away = False
+        for (x, y, _, _), (dx, dy) in spots:
+            if overlaps((x + dx, y + dy, 1, 1), login.frame_rect()):
+                print("(%d, %d) lies on the login window: not clicked" % (x + dx, y + dy), file=sys.stderr)
+                continue
+            self.desktop.click_at(x + dx, y + dy)
+            self.desktop.type_here("200")
+            clicked_away = True
+        settle()
+        if self.folio_entries(folio, "信用押金信息"):
+            raise DesktopError("a deposit was stored after the exit: %r" % self.folio_entries(folio, "信用押金信息"))
+        if folio not in self.open_folios():
+            raise DesktopError("folio %s was closed after the exit" % folio)
+        for title in ("^账号账务详细信息清单", "^客人结账退房$", "结账退房$", "^Hostra 宾馆管理系统"):
+            if self.desktop.find_window(title):
+                raise DesktopError("%r is shown after the exit" % self.desktop.find_window(title).title)
+        self.check_login_in_front(login, keyboard=not clicked_away)
+
+    def lost_login_told(self):
+        """The clerk opens the fee window on the folio; the server restarts
+        under it. 增加 of a deposit tells the lost login once ("注意"),
+        nothing "请稍后再试", stores nothing, and the login window comes in
+        front. The clerk logs in again: his fee window is still there, and
+        增加 stores the deposit."""
+        folio = time.strftime("%y%m%d") + EXIT_FOLIO[0]
+        fee = self.open_function("alt+s", 1, "^账号账务详细信息清单")
+        self.folio_shown(fee, FEE_FOLIO, FEE_GUEST, folio, EXIT_FOLIO[1])
+        self.restart_server()
+        fee.fill(*FEE_AMOUNT, "500")
+        fee.fill(*FEE_REMARK, "收据001")
+        fee.click(*FEE_ADD)
+        told = self.desktop.wait_window("^注意$", 60)
+        settle()
+        for window in self.desktop.windows():
+            if "请稍后再试" in window.title:
+                raise DesktopError("%r is shown for the lost login" % window.title)
+        told.key("Return")
+        self.desktop.wait_gone(told)
+        login = self.desktop.wait_window("^用户登录$", 30)
+        self.check_login_in_front(login)
+        settle()
+        if self.desktop.find_window("^注意$"):
+            raise DesktopError("the lost login was told twice")
+        if self.folio_entries(folio, "信用押金信息"):
+            raise DesktopError("a deposit was stored without a login")
+
+        self.log_in_again()
+        fee = self.desktop.wait_window("^账号账务详细信息清单", 10)
+        self.folio_shown(fee, FEE_FOLIO, FEE_GUEST, folio, EXIT_FOLIO[1])
+        retry(lambda: fee.click(*FEE_ADD), lambda: self.folio_entries(folio, "信用押金信息"), "the deposit stored",
+              before_retry=self.close_messages)
+
+    def log_in_again(self):
+        """Logs in at the login window shown again, the name typed into its
+        name box after a click there (the keyboard may be in the password)."""
+        login = self.desktop.wait_window("^用户登录$", 30)
+        login.click(login.client_rect()[2] // 2, LOGIN_NAME_Y)
+        self.log_in()
+
+    def check_login_in_front(self, login, keyboard=True):
+        """Nothing lies over the login window, and it has the keyboard (unless
+        a click on the empty desktop since took the keyboard from every
+        window)."""
+        if keyboard:
+            wait_until(lambda: self.desktop.active_window_id() == login.id, 15,
+                       "the login window to have the keyboard")
+        covering = self.desktop.covering(login)
+        if covering:
+            raise DesktopError("the login window lies under %s" % ", ".join(repr(w.title) for w in covering))
+
+    def restart_server(self):
+        """The server ends and starts again on its port: the client's channel
+        is cut, and the one it reconnects is not logged in."""
+        self.server.terminate()
+        self.server.wait(30)
+        wait_until(lambda: not xdesk.port_listens(self.port), 30, "port %d to close" % self.port)
+        user_home = os.path.join(self.work, "user")
+        env = self.desktop.env(QT_QPA_PLATFORM="xcb", HOME=user_home, XDG_RUNTIME_DIR=os.path.join(self.work, "runtime"),
+                               XDG_CONFIG_HOME=os.path.join(user_home, ".config"),
+                               XDG_DATA_HOME=os.path.join(user_home, ".local", "share"))
+        server = self.desktop.start_process("server", [os.path.join(self.build, "server", "TAVOsvr")],
+                                            cwd=self.server_dir, env=env)
+        self.server = server
+        wait_until(lambda: xdesk.port_listens(self.port) or server.poll() is not None, 60,
+                   "the server to listen on port %d again" % self.port)
+        if server.poll() is not None:
+            raise DesktopError("the server ended:\n" + self.desktop.log_tail("server"))
 
     def check_out_and_next_walk_in(self):
         first = self.walk_in("101", "张三", "E12345678")

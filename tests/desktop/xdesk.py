@@ -477,6 +477,17 @@ class Desktop:
     def active_window_id(self):
         return self.run("xdotool", "getactivewindow", check=False).strip()
 
+    def click_at(self, x, y):
+        """Clicks at (x, y) of the screen, on whatever window lies there,
+        without choosing a window first."""
+        self.xdotool("mousemove", str(int(x)), str(int(y)))
+        time.sleep(0.15)
+        self.xdotool("click", "1")
+
+    def type_here(self, text, delay_ms=60):
+        """Types text where the keyboard is, without choosing a window first."""
+        self.xdotool("type", "--clearmodifiers", "--delay", str(delay_ms), text)
+
     def find_window(self, title):
         """The visible window whose title matches the regular expression."""
         pattern = re.compile(title)

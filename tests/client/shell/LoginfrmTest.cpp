@@ -7,6 +7,7 @@
 #include "client/core/LoginSession.h"
 #include "client/core/SaveLogRec.h"
 #include "client/shell/Loginfrm.h"
+#include "client/shell/LostLoginTelling.h"
 #include "client/shell/Mainfrm.h"
 #include "client/shell/Wck_comm.h"
 #include "client/shell/WindowRegistry.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <optional>
@@ -79,6 +81,7 @@ protected:
         SetClock(&clock);
         tavo::SetTimeStampSource([this] { return Base().addSecs(3 * 3600).addMSecs(running.elapsed()); });
         WriteGbkFile(server.path(QStringLiteral("USER.RVL")), UserDatabase(listed));
+        tavo::ui::SetMessages(&lostLogin);
         ASSERT_TRUE(server.start());
         port = server.port();
         login.setQuitHook([this] { ++quits; });
@@ -91,6 +94,7 @@ protected:
     }
     void TearDown() override
     {
+        tavo::ui::SetMessages(&messages);
         if (menuRoot) {
             delete login.menu();
             AppPaths::clearRunTempDir();
@@ -135,6 +139,14 @@ protected:
     QLineEdit* field(const char* name) { return login.findChild<QLineEdit*>(QString::fromLatin1(name)); }
     QPushButton* button(const char* name) { return login.findChild<QPushButton*>(QString::fromLatin1(name)); }
     bool userListFilled() { return WaitFor([this] { return usercmb()->count() > 0; }); }
+    // The login window shown again once the client is back at its event
+    // loop, as after a request refused for want of a login.
+    bool loginShown()
+    {
+        for (int n = 0; n < 500 && !login.isVisible(); ++n)
+            QTest::qWait(10);
+        return login.isVisible();
+    }
 
     void logIn(const QString& typedName, const QString& password)
     {
@@ -180,6 +192,8 @@ protected:
     ClientLink link{FastTiming()};
     LoginSession session;
     Loginfrm login{link, session};
+    // As the program binds it: the lost login told, the login window in front.
+    LostLoginTelling lostLogin{link.exchange, messages, [this] { login.onSessionLost(); }};
     int quits = 0;
     WindowRegistry menuWindows;
     std::optional<QTemporaryDir> menuRoot;
@@ -387,8 +401,10 @@ TEST_F(LoginfrmTest, LostSessionBringsTheLoginWindowBackOverTheMainMenu)
     EXPECT_FALSE(login.isVisible());
 
     loseSession();
-    EXPECT_TRUE(login.isVisible());
+    // Once the request is over, back at the front, the notice shown.
+    EXPECT_TRUE(loginShown());
     EXPECT_TRUE(WaitFrm::Instance().History().contains(QStringLiteral("注意:") + Loginfrm::kSessionLostNotice));
+    EXPECT_TRUE(passtxt()->text().isEmpty());
 
     // The operator holds 密码设定: the password button opens the password window.
     ASSERT_TRUE(button("SetPassCmd")->isEnabled());
@@ -472,6 +488,6 @@ TEST_F(LoginfrmTest, AnEndedSessionLeavesNoPasswordAndTheMenuComesBackWhereItWas
 
     // The session is lost while the menu is open.
     loseSession();
-    EXPECT_TRUE(login.isVisible());
+    EXPECT_TRUE(loginShown());
     EXPECT_EQ(passtxt()->text(), QString());
 }

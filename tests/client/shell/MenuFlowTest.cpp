@@ -235,17 +235,30 @@ TEST_F(MenuFlowTest, PasswordWindowChangesTheOperatorsOwnPassword)
     EXPECT_EQ(count(logRecords(), QStringLiteral("修改密码"), QStringLiteral("成功")), 1);
 }
 
-TEST_F(MenuFlowTest, ClosingThePasswordWindowShowsTheMenu)
+TEST_F(MenuFlowTest, ClosingThePasswordWindowShowsTheMenuOnlyToTheOperatorStillAtTheDesk)
 {
     logIn(QStringLiteral("CLERK"), QStringLiteral("c1"));
-    menu()->findChild<ImageButton*>(QStringLiteral("exit_cmd"))->click();
-    ASSERT_FALSE(menu()->isVisible());
+    // The login window in front of the menu, the operator still at the desk
+    // (his session lost): closing the password window shows his menu.
+    login.show();
     login.findChild<QPushButton*>(QStringLiteral("SetPassCmd"))->click();
     SetPass* window = login.findChild<SetPass*>();
     ASSERT_NE(window, nullptr);
+    menu()->hide();
     window->close();
     ASSERT_NE(menu(), nullptr);
     EXPECT_TRUE(menu()->isVisible());
+
+    // After the exit only a login brings a menu back.
+    menu()->findChild<ImageButton*>(QStringLiteral("exit_cmd"))->click();
+    ASSERT_FALSE(menu()->isVisible());
+    login.findChild<QPushButton*>(QStringLiteral("SetPassCmd"))->click();
+    window = login.findChild<SetPass*>();
+    ASSERT_NE(window, nullptr);
+    window->close();
+    ASSERT_NE(menu(), nullptr);
+    EXPECT_FALSE(menu()->isVisible());
+    EXPECT_TRUE(login.isVisible());
 }
 
 TEST_F(MenuFlowTest, PasswordWindowUnloadsWhenItLosesActivation)

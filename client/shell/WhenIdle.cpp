@@ -1,0 +1,37 @@
+#include "client/shell/WhenIdle.h"
+
+#include "client/core/EventPump.h"
+
+#include <QApplication>
+#include <QTimer>
+
+namespace hostra {
+
+namespace {
+
+constexpr int kLookAgainMs = 50;
+
+void RunWhenIdleAfter(QObject* context, std::function<void()> run, int delayMs)
+{
+    QTimer::singleShot(delayMs, context, [context, run = std::move(run)]() mutable {
+        if (!ClientIdle()) {
+            RunWhenIdleAfter(context, std::move(run), kLookAgainMs);
+            return;
+        }
+        run();
+    });
+}
+
+}  // namespace
+
+bool ClientIdle()
+{
+    return !WaitInProgress() && !QApplication::activeModalWidget();
+}
+
+void RunWhenIdle(QObject* context, std::function<void()> run)
+{
+    RunWhenIdleAfter(context, std::move(run), 0);
+}
+
+}  // namespace hostra
