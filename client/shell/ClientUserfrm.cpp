@@ -5,6 +5,7 @@
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/CmnQuery.h"
 #include "client/common/ui/LoadParaList.h"
+#include "client/common/ui/WindowBusy.h"
 #include "client/core/ProtocolApi.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/CaptionLabel.h"
@@ -414,6 +415,8 @@ void Userfrm::cmdDel_Click()
 
 void Userfrm::CmdFile_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     const QPointer<Userfrm> self(this);
     CmdFile->setEnabled(false);
     m_busy = true;

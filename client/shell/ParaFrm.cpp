@@ -2,6 +2,7 @@
 
 #include "client/common/ui/GridFit.h"
 #include "client/common/ui/SaveUnconfirmed.h"
+#include "client/common/ui/WindowBusy.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
 #include "client/core/ClientLink.h"
@@ -307,6 +308,8 @@ void ParaFrm::DelRq_Click()
 
 void ParaFrm::SaveRq_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     m_saveRq->setEnabled(false);
     setBusy(true);
     // The whole calendar in one write under the rule for writes: saved

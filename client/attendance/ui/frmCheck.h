@@ -22,6 +22,7 @@
 #include "client/attendance/ui/WindowBusyScope.h"
 #include "client/common/rules/KeptSettling.h"
 #include "client/common/rules/SettledWrite.h"
+#include "client/common/ui/WindowBusy.h"
 
 #include <QWidget>
 
@@ -233,6 +234,7 @@ private:
     QString m_kqqdTag;
     QString m_kqqqQdTag;
     int m_busy = 0;
+    WindowBusyFlag m_busyState{this};  // set while m_busy > 0
     bool m_editing = true;  // the revision of the grids is allowed (AddQq's state)
     bool m_statsReady = false;  // a computation not stored yet: SaveTj may run
     // What the window read: the shift periods, the day's clock and absence

@@ -1,5 +1,6 @@
 #include "client/devices/ui/PicCap.h"
 
+#include "client/common/ui/WindowBusy.h"
 #include "client/core/AppPaths.h"
 #include "client/core/ClockService.h"
 #include "client/core/LoginState.h"
@@ -225,6 +226,8 @@ void PicCap::Timer1_Timer()
 
 void PicCap::CapCmd_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     if (m_busy)
         return;
     m_busy = true;

@@ -6,6 +6,7 @@
 #include "client/common/ui/ListHelpers.h"
 #include "client/common/ui/LoadParaList.h"
 #include "client/common/ui/ProtocolTreeStore.h"
+#include "client/common/ui/WindowBusy.h"
 #include "client/core/ClientLink.h"
 #include "client/core/ClockService.h"
 #include "client/core/LoginSession.h"
@@ -553,6 +554,8 @@ PostingResult JztfFrm::SaveRoomFeeLine(int row)
 
 void JztfFrm::QrCmd_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     // One settlement per click, whatever reaches the button meanwhile.
     if (m_busy)
         return;

@@ -6,6 +6,7 @@
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/GridFit.h"
 #include "client/common/ui/GridTextIo.h"
+#include "client/common/ui/WindowBusy.h"
 #include "client/core/ClockService.h"
 #include "client/core/LoginState.h"
 #include "client/core/ProtocolApi.h"
@@ -244,6 +245,7 @@ Ftxxfrm::Ftxxfrm(ProtocolApi& api, LoginState& login, QWidget* owner)
 void Ftxxfrm::SetBusy(bool busy)
 {
     m_busy += busy ? 1 : -1;
+    m_busyState = m_busy > 0;
     if (m_busy > 0)
         setCursor(Qt::WaitCursor);
     else
@@ -535,6 +537,8 @@ QString Ftxxfrm::SelectedRoom() const
 
 void Ftxxfrm::ChangeStatus(int k)
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     if (k < 0 || k >= kLegendSlots)
         return;
     const QString room = SelectedRoom();

@@ -4,6 +4,7 @@
 #include "client/common/ui/GridFit.h"
 #include "client/common/ui/GridSort.h"
 #include "client/common/ui/LoadParaList.h"
+#include "client/common/ui/WindowBusy.h"
 #include "client/core/LoginState.h"
 #include "client/core/ProtocolApi.h"
 #include "client/frontdesk/rules/FolioRegisterApi.h"
@@ -334,6 +335,8 @@ void KrhfFrm::Hfyy_Change() { ForgetRegistration(); }
 
 void KrhfFrm::XgCmd_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     const QString oldRoom = m_yfjh->text();
     const QString newRoom = m_xfjh->text();
     const QString reason = m_hfyy->currentText();
@@ -366,6 +369,8 @@ void KrhfFrm::XgCmd_Click()
 
 void KrhfFrm::QrCmd_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     if (m_busy)
         return;
     RoomChangeRequest request;

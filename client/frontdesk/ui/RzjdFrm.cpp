@@ -4,6 +4,7 @@
 #include "client/common/ui/GridFit.h"
 #include "client/common/ui/GridSort.h"
 #include "client/common/ui/LoadParaList.h"
+#include "client/common/ui/WindowBusy.h"
 #include "client/core/LoginState.h"
 #include "client/core/ParameterSet.h"
 #include "client/core/ProtocolApi.h"
@@ -364,6 +365,8 @@ void RzjdFrm::DjCmd_Click()
 
 void RzjdFrm::QrCmd_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     if (m_busy)
         return;
     QList<ChosenRoom> chosen = ChosenRooms();

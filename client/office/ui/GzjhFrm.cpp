@@ -17,6 +17,7 @@
 #include "client/common/ui/SaveUnconfirmed.h"
 #include "client/common/ui/PromptWindowApi.h"
 #include "client/common/ui/RecordGridIo.h"
+#include "client/common/ui/WindowBusy.h"
 #include "client/common/ui/WindowHelpers.h"
 #include "client/core/ClockService.h"
 #include "client/core/LoginSession.h"
@@ -775,6 +776,8 @@ QList<std::pair<UnconfirmedWrites::Entry, QString>> GzjhFrm::SettleEarlierSaves(
 
 void GzjhFrm::CmdAdd_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     const QPointer<GzjhFrm> self(this);
     // An issue whose answer was lost, here or before the window was closed
     // or the program started again, is settled first and told (one found
@@ -893,6 +896,8 @@ void GzjhFrm::CmdAdd_Click()
 
 void GzjhFrm::CmdModify_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     const QString number = m_xdrqTag;
     if (RowOf(number) < 1) {
         Message(QStringLiteral("请先选择一个执行中的计划,修改内容后,再点击本按钮!"), QStringLiteral("操作错误"));
@@ -1021,6 +1026,8 @@ void GzjhFrm::CmdModify_Click()
 
 void GzjhFrm::cmdDel_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     int row = m_jhrwQd->Row();
     if (row < 1 || row >= m_jhrwQd->Rows())
         return;
@@ -1103,6 +1110,8 @@ void GzjhFrm::cmdDel_Click()
 
 void GzjhFrm::CmdRange_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     const QPointer<GzjhFrm> self(this);
     PlanRegister plans(m_api, m_login, m_clock, m_delay);
     SetBusy(true);

@@ -13,6 +13,7 @@
 #include "client/common/ui/GridTextIo.h"
 #include "client/common/ui/LoadParaList.h"
 #include "client/common/ui/SaveUnconfirmed.h"
+#include "client/common/ui/WindowBusy.h"
 #include "client/common/ui/WindowHelpers.h"
 #include "client/core/ClockService.h"
 #include "client/core/EventPump.h"
@@ -404,6 +405,8 @@ void frmTimer::Mbsj_LostFocus()
 
 void frmTimer::CmdAdd_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     QString key = m_rwdh->text();
     if (ListedKeys().contains(key))
         key.clear();
@@ -540,6 +543,8 @@ void frmTimer::Store(const QString& key)
 
 void frmTimer::CmdModify_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     const QString key = m_rwdh->text();
     if (m_rwxxQd->Rows() < 2 || key.isEmpty() || m_busy)
         return;
@@ -621,6 +626,8 @@ void frmTimer::DropRow(int row)
 
 void frmTimer::cmdDel_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     if (m_busy)
         return;
     const QList<QStringList> rows = DataRows();
@@ -663,6 +670,8 @@ void frmTimer::cmdDel_Click()
 
 void frmTimer::CmdRange_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     if (m_busy)
         return;
     const QPointer<frmTimer> self(this);

@@ -10,6 +10,7 @@
 #include "client/common/ui/QuickEntry.h"
 #include "client/common/ui/RecordGridIo.h"
 #include "client/common/ui/SaveUnconfirmed.h"
+#include "client/common/ui/WindowBusy.h"
 #include "client/core/AppPaths.h"
 #include "client/core/LoginSession.h"
 #include "client/core/LoginState.h"
@@ -600,6 +601,8 @@ void FrmYgxx::endEditorUse()
 
 void FrmYgxx::editorClosed()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     if (!m_editor || m_editor->isVisible())
         return;
     const QString tag = m_editor->Tag();
@@ -958,6 +961,8 @@ void FrmYgxx::showDepartment(const QString& department)
 
 void FrmYgxx::cmdDel_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     if (!m_session.hasRight(kRight) || m_editor || m_busy)
         return;
     const QString listed = ComBm->currentText();

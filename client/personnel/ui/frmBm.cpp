@@ -4,6 +4,7 @@
 #include "client/common/ui/GridFit.h"
 #include "client/common/ui/PromptWindowApi.h"
 #include "client/common/ui/SaveUnconfirmed.h"
+#include "client/common/ui/WindowBusy.h"
 #include "client/common/ui/WindowHelpers.h"
 #include "client/core/LoginState.h"
 #include "client/core/ProtocolApi.h"
@@ -180,6 +181,8 @@ bool frmBm::acceptName(const QString& name)
 
 void frmBm::CmdAddBm_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     if (m_busy)
         return;
     const QString name = tavo::TrimSpaces(Bmmc->text());
@@ -218,6 +221,8 @@ void frmBm::CmdAddBm_Click()
 
 void frmBm::CmdDelBm_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     if (m_busy)
         return;
     const int row = Bmqd->Row();

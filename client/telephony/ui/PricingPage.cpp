@@ -8,6 +8,7 @@
 #include "client/common/ui/GridFit.h"
 #include "client/common/ui/PromptWindowApi.h"
 #include "client/common/ui/RecordGridIo.h"
+#include "client/common/ui/WindowBusy.h"
 #include "client/core/ClockService.h"
 #include "client/core/EventPump.h"
 #include "client/core/ProtocolApi.h"
@@ -53,6 +54,8 @@ void Accntfrm::BillDate_Change()
 
 void Accntfrm::Timer1_Timer()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     // Only on the pricing page; never inside another operation or another
     // window's wait for the server.
     if (m_accntTab->currentIndex() != 0 || WaitInProgress() || Busy() || !m_unreadTables.isEmpty())

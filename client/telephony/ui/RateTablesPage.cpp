@@ -10,6 +10,7 @@
 #include "client/common/ui/RecordGridIo.h"
 #include "client/common/rules/KeptSettling.h"
 #include "client/common/ui/SaveUnconfirmed.h"
+#include "client/common/ui/WindowBusy.h"
 #include "client/core/LoginState.h"
 #include "client/core/ProtocolApi.h"
 #include "client/telephony/rules/RateTables.h"
@@ -226,6 +227,8 @@ void Accntfrm::SettleKeptRateTables()
 
 void Accntfrm::FeeModify_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     const QPointer<Accntfrm> self(this);
     const bool listMarked = m_feeList->Tag() == kRateModifiedMark;
     const bool paraMarked = m_feePara->Tag() == kRateModifiedMark;

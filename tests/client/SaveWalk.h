@@ -1,0 +1,63 @@
+// The walk over every window that saves (SaveCloseWalkTest.cpp): one save
+// of each window, as a clerk makes it, in tables by feature.
+#pragma once
+
+#include "tests/client/DeskWalk.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+
+namespace hostra::test::walk {
+
+// Where a save's record lies, and a text it holds.
+struct Stored {
+    std::function<QString()> database;
+    QString item;
+    QString holds;
+};
+
+// One window's save, as a clerk makes it.
+struct Save {
+    QString window;  // the menu's target name
+    // Records the save needs, written before the window opens.
+    std::function<void(DeskWalk&)> seed;
+    // Fills the window's fields and gives what the clerk clicks to save.
+    std::function<QWidget*(DeskWalk&, QWidget* window)> fill;
+    Stored stored;
+    // The content of the save's log line ("" for a save that logs none).
+    QString log;
+    // What the save tells when it went through.
+    QStringList told;
+    // The window's own close keeps it open while it is shown (it hides
+    // when it loses the focus): the held close leaves it as it is.
+    bool keptOpen = false;
+};
+
+template <class T>
+T* Child(QWidget* window, const char* name)
+{
+    T* child = window->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+}
+
+// Typed as the clerk types: the field clicked, the keys given to the window.
+inline void TypeInto(QWidget* field, const QString& text)
+{
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(FocusOn(field));
+    WindowType(text, field);
+}
+
+
+// A folio of today, open, paid by 赵六 in 201; written by SeedOpenFolio.
+QString OpenFolio();
+void SeedOpenFolio(DeskWalk& desk);
+
+// The saves of each feature's windows.
+QList<Save> DeskSaves();
+QList<Save> BackOfficeSaves();
+
+}  // namespace hostra::test::walk
