@@ -39,6 +39,7 @@
 #include "tests/support/KeyboardInput.h"
 #include "tests/support/RecordingMessageSink.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDate>
@@ -135,6 +136,13 @@ public:
     QWidget* open(const QString& name)
     {
         QWidget* window = MenuWindows().open(name, name, login->menu());
+        // An action opens its window itself.
+        if (!window) {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (top->objectName() == name && top->isVisible())
+                    window = top;
+            }
+        }
         if (window) {
             ShowActive(window);
             WaitFor([window] { return !IsWindowBusy(window); }, 20000);

@@ -17,7 +17,7 @@ namespace {
 
 const QList<Save>& Saves()
 {
-    static const QList<Save> saves = DeskSaves() + BackOfficeSaves();
+    static const QList<Save> saves = DeskSaves() + BackOfficeSaves() + ShellSaves();
     return saves;
 }
 
@@ -88,19 +88,20 @@ TEST_P(SaveCloseWalk, ClosedDuringItsSaveTheWindowStaysUntilTheSaveHasEndedThenC
     // The save ended as it ends with the window open: its record and log
     // line stored, and told what it tells.
     EXPECT_EQ(messages.messageTexts(), save.told);
-    if (save.stored.item.isEmpty()) {
+    const QString item = save.stored.itemChosen ? save.stored.itemChosen() : save.stored.item;
+    if (item.isEmpty()) {
         // The record is the item itself: the database names it.
         QStringList items;
         for (int n = 1;; ++n) {
-            const QString item = reader.api.GetItemName(save.stored.database(), n);
-            if (item.isEmpty())
+            const QString name = reader.api.GetItemName(save.stored.database(*this), n);
+            if (name.isEmpty())
                 break;
-            items.append(QStringLiteral("<") + item + QStringLiteral(">"));
+            items.append(QStringLiteral("<") + name + QStringLiteral(">"));
         }
         EXPECT_TRUE(items.contains(save.stored.holds)) << items.join(",").toStdString();
     } else {
         // The item read whole.
-        const QString stored = reader.api.ReadRecord(save.stored.database(), QString(), save.stored.item);
+        const QString stored = reader.api.ReadRecord(save.stored.database(*this), QString(), item);
         EXPECT_TRUE(stored.contains(save.stored.holds)) << stored.left(400).toStdString();
     }
     // The lines logged since (a line of the same second moves an earlier

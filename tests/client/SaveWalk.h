@@ -11,11 +11,14 @@
 
 namespace hostra::test::walk {
 
-// Where a save's record lies, and a text it holds.
+// Where a save's record lies, and a text it holds: an item read whole, or
+// (no item) the database's item names, each as "<name>".
 struct Stored {
-    std::function<QString()> database;
+    std::function<QString(DeskWalk&)> database;
     QString item;
     QString holds;
+    // The item when the save's own choice names it.
+    std::function<QString()> itemChosen = nullptr;
 };
 
 // One window's save, as a clerk makes it.
@@ -59,5 +62,6 @@ void SeedOpenFolio(DeskWalk& desk);
 // The saves of each feature's windows.
 QList<Save> DeskSaves();
 QList<Save> BackOfficeSaves();
+QList<Save> ShellSaves();
 
 }  // namespace hostra::test::walk

@@ -24,7 +24,7 @@ QList<Save> BackOfficeSaves()
              TypeInto(Child<QLineEdit>(w, "Mj"), QStringLiteral("30"));
              return Child<QWidget>(w, "CmdAdd");
          },
-         {[] { return ShopUnitDatabase(); }, kShopUnitItem, QStringLiteral("A01")}},
+         {[](DeskWalk&) { return ShopUnitDatabase(); }, kShopUnitItem, QStringLiteral("A01")}},
         {QStringLiteral("frmBm"), nullptr,
          [](DeskWalk&, QWidget* w) -> QWidget* {
              TypeInto(Child<QLineEdit>(w, "Bmmc"), QStringLiteral("工程部"));
@@ -33,7 +33,7 @@ QList<Save> BackOfficeSaves()
              EXPECT_TRUE(WaitFor([add] { return add->isEnabled(); }));
              return add;
          },
-         {[] { return StaffDatabases::Detail(); }, QString(), QStringLiteral("<工程部>")},
+         {[](DeskWalk&) { return StaffDatabases::Detail(); }, QString(), QStringLiteral("<工程部>")},
          QStringLiteral("修改创建部门成功")},
         {QStringLiteral("frmTimer"), nullptr,
          [](DeskWalk&, QWidget* w) -> QWidget* {
@@ -43,14 +43,14 @@ QList<Save> BackOfficeSaves()
              TypeInto(Child<QLineEdit>(w, "Mbsj"), QStringLiteral("23:59:00"));
              return add;
          },
-         {[] { return office::TaskDatabase(); }, office::kTaskItem, QStringLiteral("晨会")}},
+         {[](DeskWalk&) { return office::TaskDatabase(); }, office::kTaskItem, QStringLiteral("晨会")}},
         {QStringLiteral("GzjhFrm"), nullptr,
          [](DeskWalk&, QWidget* w) -> QWidget* {
              TypeInto(Child<QComboBox>(w, "Zrr"), QStringLiteral("甲"));
              TypeInto(Child<QComboBox>(w, "Rwnr"), QStringLiteral("巡查"));
              return Child<QWidget>(w, "CmdAdd");
          },
-         {[] { return office::PlanDatabase(); }, office::kPlanItem, QStringLiteral("巡查")},
+         {[](DeskWalk&) { return office::PlanDatabase(); }, office::kPlanItem, QStringLiteral("巡查")},
          QStringLiteral("录入计划任务信息")},
         {QStringLiteral("frmYsk"), nullptr,
          [](DeskWalk&, QWidget* w) -> QWidget* {
@@ -61,7 +61,7 @@ QList<Save> BackOfficeSaves()
              TypeInto(Child<QComboBox>(w, "Mqzt"), QStringLiteral("未收"));
              return add;
          },
-         {[] { return RegisterDatabase(ReceivablesMember()); }, ReceivablesMember().item, QStringLiteral("房费")}},
+         {[](DeskWalk&) { return RegisterDatabase(ReceivablesMember()); }, ReceivablesMember().item, QStringLiteral("房费")}},
         {QStringLiteral("frmWX"), nullptr,
          [](DeskWalk&, QWidget* w) -> QWidget* {
              QWidget* add = Child<QWidget>(w, "CmdAdd");
@@ -71,7 +71,7 @@ QList<Save> BackOfficeSaves()
              TypeInto(Child<QComboBox>(w, "Mqzt"), QStringLiteral("待修"));
              return add;
          },
-         {[] { return RegisterDatabase(RepairsMember()); }, RepairsMember().item, QStringLiteral("漏水")}},
+         {[](DeskWalk&) { return RegisterDatabase(RepairsMember()); }, RepairsMember().item, QStringLiteral("漏水")}},
         {QStringLiteral("frmShw"), nullptr,
          [](DeskWalk&, QWidget* w) -> QWidget* {
              QWidget* add = Child<QWidget>(w, "CmdAdd");
@@ -80,7 +80,7 @@ QList<Save> BackOfficeSaves()
              TypeInto(Child<QComboBox>(w, "Sddd"), QStringLiteral("大堂"));
              return add;
          },
-         {[] { return RegisterDatabase(LostFoundMember()); }, LostFoundMember().item, QStringLiteral("黑色钱包")}},
+         {[](DeskWalk&) { return RegisterDatabase(LostFoundMember()); }, LostFoundMember().item, QStringLiteral("黑色钱包")}},
     };
 }
 

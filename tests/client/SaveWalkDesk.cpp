@@ -43,7 +43,7 @@ QList<Save> DeskSaves()
              TypeInto(Child<QLineEdit>(w, "Xfje"), QStringLiteral("45"));
              return Child<QPushButton>(w, "XfAdd");
          },
-         {[] { return folios::FolioChargeDb(OpenFolio()); }, folios::ChargeItemName(folios::ChargeKind::Catering),
+         {[](DeskWalk&) { return folios::FolioChargeDb(OpenFolio()); }, folios::ChargeItemName(folios::ChargeKind::Catering),
           QStringLiteral("<金额>45.00</金额>")},
          QStringLiteral("签单记账增加操作")},
         {QStringLiteral("FyxxFrm"), SeedOpenFolio,
@@ -55,7 +55,7 @@ QList<Save> DeskSaves()
              TypeInto(Child<QLineEdit>(w, "Xfje"), QStringLiteral("88"));
              return Child<QPushButton>(w, "XfAdd");
          },
-         {[] { return folios::FolioChargeDb(OpenFolio()); }, folios::ChargeItemName(folios::ChargeKind::Catering),
+         {[](DeskWalk&) { return folios::FolioChargeDb(OpenFolio()); }, folios::ChargeItemName(folios::ChargeKind::Catering),
           QStringLiteral("<金额>88.00</金额>")},
          QStringLiteral("餐饮娱乐服务增加操作")},
         {QStringLiteral("RoomSet"), nullptr,
@@ -70,7 +70,7 @@ QList<Save> DeskSaves()
                  type->setCurrentIndex(0);
              return Child<QWidget>(w, "CmdAdd");
          },
-         {[] { return RoomDatabase(); }, kRoomItem, QStringLiteral("<房间号>909</房间号>")}},
+         {[](DeskWalk&) { return RoomDatabase(); }, kRoomItem, QStringLiteral("<房间号>909</房间号>")}},
         {QStringLiteral("frmYD"), nullptr,
          [](DeskWalk&, QWidget* w) -> QWidget* {
              QWidget* add = Child<QWidget>(w, "CmdAdd");
@@ -85,7 +85,7 @@ QList<Save> DeskSaves()
              WindowClick(tabs, tabs->tabRect(0).center());
              return add;
          },
-         {[] { return ReservationDatabase(); }, kReservationItem, QStringLiteral("<客人单位>东方公司</客人单位>")}},
+         {[](DeskWalk&) { return ReservationDatabase(); }, kReservationItem, QStringLiteral("<客人单位>东方公司</客人单位>")}},
     };
 }
 
