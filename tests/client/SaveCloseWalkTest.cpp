@@ -7,7 +7,9 @@
 #include "tests/client/SaveWalk.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QEvent>
+#include <QTimer>
 
 using namespace hostra;
 using namespace hostra::test;
@@ -17,45 +19,49 @@ namespace {
 
 const QList<Save>& Saves()
 {
-    static const QList<Save> saves = DeskSaves() + BackOfficeSaves() + ShellSaves();
+    static const QList<Save> saves = DeskSaves() + BackOfficeSaves() + ShellSaves() + PartnerSaves();
     return saves;
 }
 
-class SaveCloseWalk : public DeskWalk, public ::testing::WithParamInterface<int> {};
+class SaveCloseWalk : public DeskWalk, public ::testing::WithParamInterface<int> {
+protected:
+    void walk(const Save& save, QWidget* opened);
+};
 
 // Notes whether the window was hidden (closed) while the clerk's click ran.
 class HiddenWatch : public QObject {
 public:
+    explicit HiddenWatch(const tavo::ui::RecordingMessageSink& messages) : m_messages(messages) {}
     bool clickRunning = false;
     bool hiddenDuringClick = false;
+    qsizetype toldBeforeHidden = 0;  // the boxes shown before that
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Hide && clickRunning)
+        if (event->type() == QEvent::Hide && clickRunning && !hiddenDuringClick) {
             hiddenDuringClick = true;
+            toldBeforeHidden = m_messages.calls.size();
+        }
         return false;
     }
+
+private:
+    const tavo::ui::RecordingMessageSink& m_messages;
 };
 
 }  // namespace
 
-TEST_P(SaveCloseWalk, ClosedDuringItsSaveTheWindowStaysUntilTheSaveHasEndedThenCloses)
+// The clerk fills the window, clicks to save, and closes the window by its
+// title bar while the server holds the save's reply.
+void SaveCloseWalk::walk(const Save& save, QWidget* opened)
 {
-    const Save& save = Saves().at(GetParam());
-    if (save.seed) {
-        save.seed(*this);
-        if (HasFatalFailure())
-            return;
-    }
-    const QPointer<QWidget> window = open(save.window);
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(window->isVisible());
-    ASSERT_TRUE(messages.calls.isEmpty()) << messages.messageTexts().join(",").toStdString();
-    QWidget* button = save.fill(*this, window);
+    QWidget* button = save.fill(*this, opened);
     ASSERT_NE(button, nullptr);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(messages.calls.isEmpty()) << messages.messageTexts().join(",").toStdString();
+    // The window the clerk clicks in (a card the menu's window opened).
+    const QPointer<QWidget> window = button->window();
     const QStringList logBefore = logContents();
 
     bool closeTaken = true;
@@ -70,7 +76,7 @@ TEST_P(SaveCloseWalk, ClosedDuringItsSaveTheWindowStaysUntilTheSaveHasEndedThenC
             shownWhileHeld = window && window->isVisible();
             busyWhileHeld = window && IsWindowBusy(window);
         });
-    HiddenWatch watch;
+    HiddenWatch watch(messages);
     window->installEventFilter(&watch);
     watch.clickRunning = true;
     // Runs once the window's own handler of the click has returned.
@@ -84,7 +90,10 @@ TEST_P(SaveCloseWalk, ClosedDuringItsSaveTheWindowStaysUntilTheSaveHasEndedThenC
     EXPECT_FALSE(closeTaken);
     EXPECT_TRUE(shownWhileHeld);
     EXPECT_TRUE(busyWhileHeld);
-    EXPECT_FALSE(watch.hiddenDuringClick) << "closed before its save had ended";
+    // Hidden only by the save's own end, after all it tells.
+    if (watch.hiddenDuringClick)
+        EXPECT_TRUE(save.hidesWhenSaved && watch.toldBeforeHidden == save.told.size())
+            << "closed before its save had ended";
     // The save ended as it ends with the window open: its record and log
     // line stored, and told what it tells.
     EXPECT_EQ(messages.messageTexts(), save.told);
@@ -117,6 +126,44 @@ TEST_P(SaveCloseWalk, ClosedDuringItsSaveTheWindowStaysUntilTheSaveHasEndedThenC
     }
     // Then the close the clerk asked for is made.
     EXPECT_TRUE(WaitFor([&] { return !window || !window->isVisible(); }));
+}
+
+TEST_P(SaveCloseWalk, ClosedDuringItsSaveTheWindowStaysUntilTheSaveHasEndedThenCloses)
+{
+    const Save& save = Saves().at(GetParam());
+    if (save.seed) {
+        save.seed(*this);
+        if (HasFatalFailure())
+            return;
+    }
+    QWidget* window = open(save.window);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->isVisible());
+    ASSERT_TRUE(messages.calls.isEmpty()) << messages.messageTexts().join(",").toStdString();
+    if (!save.opens) {
+        walk(save, window);
+        return;
+    }
+    // A card the window shows modally: the walk runs while it is shown, and
+    // the click that opened it returns once it has closed.
+    QWidget* opener = save.opens(*this, window);
+    ASSERT_NE(opener, nullptr);
+    bool walked = false;
+    // Looked for from the event loop: the card is shown once what the
+    // window settles before it is done.
+    QTimer shown;
+    shown.setInterval(10);
+    QObject::connect(&shown, &QTimer::timeout, window, [&] {
+        QWidget* card = QApplication::activeModalWidget();
+        if (!card || WaitInProgress())
+            return;
+        shown.stop();
+        walk(save, card);
+        walked = true;
+    });
+    shown.start();
+    WindowClick(opener);
+    EXPECT_TRUE(walked);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWindowThatSaves, SaveCloseWalk, ::testing::Range(0, int(Saves().size())),

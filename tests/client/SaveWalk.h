@@ -36,6 +36,11 @@ struct Save {
     // The window's own close keeps it open while it is shown (it hides
     // when it loses the focus): the held close leaves it as it is.
     bool keptOpen = false;
+    // Opens the card the save is made in, shown modally by the window (the
+    // button the clerk clicks); fill then fills the card.
+    std::function<QWidget*(DeskWalk&, QWidget* window)> opens;
+    // The save ends by hiding its card, after all it tells.
+    bool hidesWhenSaved = false;
 };
 
 template <class T>
@@ -63,5 +68,6 @@ void SeedOpenFolio(DeskWalk& desk);
 QList<Save> DeskSaves();
 QList<Save> BackOfficeSaves();
 QList<Save> ShellSaves();
+QList<Save> PartnerSaves();
 
 }  // namespace hostra::test::walk
