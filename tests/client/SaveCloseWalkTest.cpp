@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
+#include <QMap>
 #include <QTimer>
 
 using namespace hostra;
@@ -19,7 +20,7 @@ namespace {
 
 const QList<Save>& Saves()
 {
-    static const QList<Save> saves = DeskSaves() + BackOfficeSaves() + ShellSaves() + PartnerSaves();
+    static const QList<Save> saves = DeskSaves() + BackOfficeSaves() + ShellSaves() + PartnerSaves() + OtherSaves();
     return saves;
 }
 
@@ -37,8 +38,12 @@ public:
     qsizetype toldBeforeHidden = 0;  // the boxes shown before that
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // A caption's handler runs on the press, before the release.
+        if (event->type() == QEvent::MouseButtonRelease && !watched->isWindowType() &&
+            !static_cast<QWidget*>(watched)->isWindow())
+            clickRunning = false;
         if (event->type() == QEvent::Hide && clickRunning && !hiddenDuringClick) {
             hiddenDuringClick = true;
             toldBeforeHidden = m_messages.calls.size();
@@ -79,10 +84,13 @@ void SaveCloseWalk::walk(const Save& save, QWidget* opened)
     HiddenWatch watch(messages);
     window->installEventFilter(&watch);
     watch.clickRunning = true;
-    // Runs once the window's own handler of the click has returned.
+    // Runs once the window's own handler of the click has returned (a
+    // button's; a caption clicked runs its handler on the press).
     auto* clicked = qobject_cast<QAbstractButton*>(button);
-    ASSERT_NE(clicked, nullptr);
-    QObject::connect(clicked, &QAbstractButton::clicked, &watch, [&watch] { watch.clickRunning = false; });
+    if (clicked)
+        QObject::connect(clicked, &QAbstractButton::clicked, &watch, [&watch] { watch.clickRunning = false; });
+    else
+        button->installEventFilter(&watch);
     WindowClick(button);
     EXPECT_FALSE(watch.clickRunning) << "the click ran nothing";
     ASSERT_FALSE(relay->held().word.isEmpty())
@@ -98,7 +106,9 @@ void SaveCloseWalk::walk(const Save& save, QWidget* opened)
     // line stored, and told what it tells.
     EXPECT_EQ(messages.messageTexts(), save.told);
     const QString item = save.stored.itemChosen ? save.stored.itemChosen() : save.stored.item;
-    if (item.isEmpty()) {
+    if (save.stored.check) {
+        save.stored.check(*this);
+    } else if (item.isEmpty()) {
         // The record is the item itself: the database names it.
         QStringList items;
         for (int n = 1;; ++n) {
@@ -170,3 +180,74 @@ INSTANTIATE_TEST_SUITE_P(EveryWindowThatSaves, SaveCloseWalk, ::testing::Range(0
                          [](const ::testing::TestParamInfo<int>& info) {
                              return Saves().at(info.param).window.toStdString();
                          });
+
+namespace {
+
+// The windows the menu opens that store nothing of their own: a close is
+// theirs whenever it comes.
+const QMap<QString, QString>& WindowsThatDoNotSave()
+{
+    static const QMap<QString, QString> windows = {
+        {QStringLiteral("Jzhfrm"), QStringLiteral("the folio picker: reads the register")},
+        {QStringLiteral("RVLView"), QStringLiteral("the database browser: reads")},
+        {QStringLiteral("PicView"), QStringLiteral("the photo viewer: reads")},
+        {QStringLiteral("frmCx"), QStringLiteral("the attendance query: reads")},
+        {QStringLiteral("FrmTj"), QStringLiteral("the attendance statistics: reads and prints")},
+        {QStringLiteral("FrmKqCount"), QStringLiteral("the monthly attendance lists: read, print and export")},
+        {QStringLiteral("YybbFrm"), QStringLiteral("the business report: reads, prints and exports")},
+        {QStringLiteral("HdfjFrm"), QStringLiteral("the call sorting list: lays out its list only")},
+        {QStringLiteral("QfdxFrm"), QStringLiteral("the SMS list: writes a file of the workstation")},
+        {QStringLiteral("QfyjFrm"), QStringLiteral("the mass e-mail: sends mail, keeps its tasks in files")},
+        {QStringLiteral("PlDyxf"), QStringLiteral("the envelope printing: prints")},
+    };
+    return windows;
+}
+
+// Saving windows whose save the walk does not make yet, each with what it
+// takes; their saves are busy all the same.
+const QMap<QString, QString>& SavesNotWalked()
+{
+    static const QMap<QString, QString> windows = {
+        {QStringLiteral("JztfFrm"), QStringLiteral("a check-out: a stay, its fees computed, the payment dialog")},
+        {QStringLiteral("RzjdFrm"), QStringLiteral("a check-in: the registration form and its guests")},
+        {QStringLiteral("KrhfFrm"), QStringLiteral("a room change: an occupied room and a free one")},
+        {QStringLiteral("YstjFrm"), QStringLiteral("the night audit: runs as it opens, in its hours")},
+        {QStringLiteral("FrmKq"), QStringLiteral("the clock terminal: a card swiped and Enter")},
+        {QStringLiteral("FrmYgxx"), QStringLiteral("the staff list: saves when its card closes")},
+        {QStringLiteral("frmCheck"), QStringLiteral("the attendance check: a day's lists read first")},
+        {QStringLiteral("PicCap"), QStringLiteral("the snapshot camera: a capture device")},
+    };
+    return windows;
+}
+
+}  // namespace
+
+// Every window the menu opens is walked, or stores nothing of its own.
+TEST(SaveCloseWalkCoverage, EveryWindowTheMenuOpensIsWalkedOrStoresNothing)
+{
+    ProtocolTreeStore serverTree(Serv());
+    WindowRegistry windows;
+    RegisterShell(windows, serverTree);
+    RegisterDevices(windows);
+    RegisterFrontdesk(windows);
+    RegisterFolios(windows, serverTree);
+    RegisterRegisters(windows);
+    RegisterPartners(windows);
+    RegisterReports(windows);
+    RegisterPersonnel(windows);
+    RegisterAttendance(windows);
+    RegisterOffice(windows);
+    RegisterTelephony(windows);
+    RegisterMessaging(windows);
+    QStringList walked;
+    for (const Save& save : Saves())
+        walked.append(save.window);
+    QStringList names = windows.windowNames();
+    // The category editor, opened by an action of its own.
+    names.append(QStringLiteral("FlmcFrm"));
+    for (const QString& name : names) {
+        const bool accounted =
+            walked.contains(name) || WindowsThatDoNotSave().contains(name) || SavesNotWalked().contains(name);
+        EXPECT_TRUE(accounted) << name.toStdString();
+    }
+}

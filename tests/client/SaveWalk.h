@@ -19,6 +19,8 @@ struct Stored {
     QString holds;
     // The item when the save's own choice names it.
     std::function<QString()> itemChosen = nullptr;
+    // A check of its own, in place of the text looked for.
+    std::function<void(DeskWalk&)> check = nullptr;
 };
 
 // One window's save, as a clerk makes it.
@@ -69,5 +71,6 @@ QList<Save> DeskSaves();
 QList<Save> BackOfficeSaves();
 QList<Save> ShellSaves();
 QList<Save> PartnerSaves();
+QList<Save> OtherSaves();
 
 }  // namespace hostra::test::walk
