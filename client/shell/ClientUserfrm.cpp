@@ -5,7 +5,6 @@
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/CmnQuery.h"
 #include "client/common/ui/LoadParaList.h"
-#include "client/common/ui/WindowBusy.h"
 #include "client/core/ProtocolApi.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/CaptionLabel.h"

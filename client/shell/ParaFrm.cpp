@@ -2,7 +2,6 @@
 
 #include "client/common/ui/GridFit.h"
 #include "client/common/ui/SaveUnconfirmed.h"
-#include "client/common/ui/WindowBusy.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
 #include "client/core/ClientLink.h"

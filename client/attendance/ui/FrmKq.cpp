@@ -9,7 +9,6 @@
 #include "client/common/rules/ReadChecked.h"
 #include "client/common/ui/GridFit.h"
 #include "client/common/ui/GridRows.h"
-#include "client/common/ui/WindowBusy.h"
 #include "client/core/ServerClock.h"
 #include "client/common/ui/GridSort.h"
 #include "client/common/ui/ListHelpers.h"

@@ -18,7 +18,6 @@
 #include "client/common/ui/GridTextIo.h"
 #include "client/common/ui/PromptWindowApi.h"
 #include "client/common/ui/SaveUnconfirmed.h"
-#include "client/common/ui/WindowBusy.h"
 #include "client/core/ClockService.h"
 #include "client/core/EventPump.h"
 #include "client/core/LoginSession.h"

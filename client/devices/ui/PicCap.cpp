@@ -1,6 +1,5 @@
 #include "client/devices/ui/PicCap.h"
 
-#include "client/common/ui/WindowBusy.h"
 #include "client/core/AppPaths.h"
 #include "client/core/ClockService.h"
 #include "client/core/LoginState.h"

@@ -6,7 +6,6 @@
 #include "client/common/ui/ListHelpers.h"
 #include "client/common/ui/LoadParaList.h"
 #include "client/common/ui/ProtocolTreeStore.h"
-#include "client/common/ui/WindowBusy.h"
 #include "client/core/ClientLink.h"
 #include "client/core/ClockService.h"
 #include "client/core/LoginSession.h"

@@ -6,7 +6,6 @@
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/GridFit.h"
 #include "client/common/ui/GridTextIo.h"
-#include "client/common/ui/WindowBusy.h"
 #include "client/core/ClockService.h"
 #include "client/core/LoginState.h"
 #include "client/core/ProtocolApi.h"

@@ -4,7 +4,6 @@
 #include "client/common/ui/GridFit.h"
 #include "client/common/ui/GridSort.h"
 #include "client/common/ui/LoadParaList.h"
-#include "client/common/ui/WindowBusy.h"
 #include "client/core/LoginState.h"
 #include "client/core/ProtocolApi.h"
 #include "client/frontdesk/rules/FolioRegisterApi.h"

@@ -16,7 +16,6 @@
 #include "client/common/ui/LoadParaList.h"
 #include "client/common/ui/RecordGridIo.h"
 #include "client/common/ui/SaveUnconfirmed.h"
-#include "client/common/ui/WindowBusy.h"
 #include "client/common/ui/WindowHelpers.h"
 #include "client/core/ClockService.h"
 #include "client/core/LoginSession.h"

@@ -13,7 +13,6 @@
 #include "client/common/ui/GridTextIo.h"
 #include "client/common/ui/LoadParaList.h"
 #include "client/common/ui/SaveUnconfirmed.h"
-#include "client/common/ui/WindowBusy.h"
 #include "client/common/ui/WindowHelpers.h"
 #include "client/core/ClockService.h"
 #include "client/core/EventPump.h"

@@ -10,7 +10,6 @@
 #include "client/common/ui/QuickEntry.h"
 #include "client/common/ui/RecordGridIo.h"
 #include "client/common/ui/SaveUnconfirmed.h"
-#include "client/common/ui/WindowBusy.h"
 #include "client/core/AppPaths.h"
 #include "client/core/LoginSession.h"
 #include "client/core/LoginState.h"

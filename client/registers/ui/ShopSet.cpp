@@ -10,7 +10,6 @@
 #include "client/common/ui/GridSort.h"
 #include "client/common/ui/GridTextIo.h"
 #include "client/common/ui/SaveUnconfirmed.h"
-#include "client/common/ui/WindowBusy.h"
 #include "client/core/LoginState.h"
 #include "client/core/ProtocolApi.h"
 #include "client/devices/ui/LoadPicture.h"

@@ -12,7 +12,6 @@
 #include "client/common/ui/GridTextIo.h"
 #include "client/common/ui/RecordGridIo.h"
 #include "client/common/ui/SaveUnconfirmed.h"
-#include "client/common/ui/WindowBusy.h"
 #include "client/core/ProtocolApi.h"
 #include "client/telephony/rules/AccntConfig.h"
 #include "client/telephony/rules/ExtensionRules.h"

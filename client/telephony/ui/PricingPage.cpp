@@ -8,7 +8,6 @@
 #include "client/common/ui/GridFit.h"
 #include "client/common/ui/PromptWindowApi.h"
 #include "client/common/ui/RecordGridIo.h"
-#include "client/common/ui/WindowBusy.h"
 #include "client/core/ClockService.h"
 #include "client/core/EventPump.h"
 #include "client/core/ProtocolApi.h"

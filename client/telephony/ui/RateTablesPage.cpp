@@ -10,7 +10,6 @@
 #include "client/common/ui/RecordGridIo.h"
 #include "client/common/rules/KeptSettling.h"
 #include "client/common/ui/SaveUnconfirmed.h"
-#include "client/common/ui/WindowBusy.h"
 #include "client/core/LoginState.h"
 #include "client/core/ProtocolApi.h"
 #include "client/telephony/rules/RateTables.h"
