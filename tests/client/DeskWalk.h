@@ -71,6 +71,23 @@ private:
     Loginfrm& m_login;
 };
 
+// Every feature's windows, as client/main.cpp registers them.
+inline void RegisterEveryFeature(WindowRegistry& windows, ProtocolTreeStore& serverTree)
+{
+    RegisterShell(windows, serverTree);
+    RegisterDevices(windows);
+    RegisterFrontdesk(windows);
+    RegisterFolios(windows, serverTree);
+    RegisterRegisters(windows);
+    RegisterPartners(windows);
+    RegisterReports(windows);
+    RegisterPersonnel(windows);
+    RegisterAttendance(windows);
+    RegisterOffice(windows);
+    RegisterTelephony(windows);
+    RegisterMessaging(windows);
+}
+
 class DeskWalk : public ::testing::Test {
 public:
     void SetUp() override
@@ -99,18 +116,7 @@ public:
         login = std::make_unique<Loginfrm>(Link(), CurrentSession());
         serverTree = std::make_unique<ProtocolTreeStore>(Serv());
         WindowRegistry& windows = MenuWindows();
-        RegisterShell(windows, *serverTree);
-        RegisterDevices(windows);
-        RegisterFrontdesk(windows);
-        RegisterFolios(windows, *serverTree);
-        RegisterRegisters(windows);
-        RegisterPartners(windows);
-        RegisterReports(windows);
-        RegisterPersonnel(windows);
-        RegisterAttendance(windows);
-        RegisterOffice(windows);
-        RegisterTelephony(windows);
-        RegisterMessaging(windows);
+        RegisterEveryFeature(windows, *serverTree);
         BindMenuHooks(*login, Link(), windows);
         loginState = std::make_unique<DeskLoginState>(*login);
         SetCurrentLogin(loginState.get());

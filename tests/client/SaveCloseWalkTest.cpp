@@ -227,18 +227,7 @@ TEST(SaveCloseWalkCoverage, EveryWindowTheMenuOpensIsWalkedOrStoresNothing)
 {
     ProtocolTreeStore serverTree(Serv());
     WindowRegistry windows;
-    RegisterShell(windows, serverTree);
-    RegisterDevices(windows);
-    RegisterFrontdesk(windows);
-    RegisterFolios(windows, serverTree);
-    RegisterRegisters(windows);
-    RegisterPartners(windows);
-    RegisterReports(windows);
-    RegisterPersonnel(windows);
-    RegisterAttendance(windows);
-    RegisterOffice(windows);
-    RegisterTelephony(windows);
-    RegisterMessaging(windows);
+    RegisterEveryFeature(windows, serverTree);
     QStringList walked;
     for (const Save& save : Saves())
         walked.append(save.window);

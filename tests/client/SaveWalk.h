@@ -4,6 +4,7 @@
 
 #include "tests/client/DeskWalk.h"
 
+#include <QHash>
 #include <QList>
 #include <QStringList>
 
@@ -61,6 +62,14 @@ inline void TypeInto(QWidget* field, const QString& text)
     WindowType(text, field);
 }
 
+
+// What a save's fill chose at run time (a room, a format), by name, for its
+// check to find.
+inline QString& Chosen(const char* what)
+{
+    static QHash<QString, QString> chosen;
+    return chosen[QString::fromLatin1(what)];
+}
 
 // A folio of today, open, paid by 赵六 in 201; written by SeedOpenFolio.
 QString OpenFolio();

@@ -19,22 +19,6 @@
 
 namespace hostra::test::walk {
 
-namespace {
-
-// The status the board's change gives the first room listed, and the room.
-QString& BoardStatus()
-{
-    static QString status;
-    return status;
-}
-QString& BoardRoom()
-{
-    static QString room;
-    return room;
-}
-
-}  // namespace
-
 QList<Save> OtherSaves()
 {
     return {
@@ -63,7 +47,7 @@ QList<Save> OtherSaves()
              EXPECT_GT(list->Rows(), 1);
              if (list->Rows() < 2)
                  return nullptr;
-             BoardRoom() = list->TextMatrix(1, kBoardRoom);
+             Chosen("room") = list->TextMatrix(1, kBoardRoom);
              ClickCell(*list, 1, 0);
              // A legend caption for a status the room does not show, and no
              // guest's.
@@ -71,7 +55,7 @@ QList<Save> OtherSaves()
              for (QLabel* caption : w->findChildren<QLabel*>(QStringLiteral("Ftlb"))) {
                  const QString status = caption->text();
                  if (!status.isEmpty() && status != shown && !status.contains(QStringLiteral("住"))) {
-                     BoardStatus() = status;
+                     Chosen("status") = status;
                      return caption;
                  }
              }
@@ -79,8 +63,8 @@ QList<Save> OtherSaves()
          },
          {[](DeskWalk&) { return RoomDatabase(); }, kRoomItem, QString(), nullptr,
           [](DeskWalk& desk) {
-              const QString record = desk.reader.api.ReadRecord(RoomDatabase(), kRoomItem, BoardRoom());
-              EXPECT_EQ(tavo::GetTagValue(record, kRoomStatusTag), BoardStatus()) << BoardRoom().toStdString();
+              const QString record = desk.reader.api.ReadRecord(RoomDatabase(), kRoomItem, Chosen("room"));
+              EXPECT_EQ(tavo::GetTagValue(record, kRoomStatusTag), Chosen("status")) << Chosen("room").toStdString();
           }},
          kStatusChangeLogContent},
     };

@@ -21,20 +21,6 @@ namespace hostra::test::walk {
 
 namespace {
 
-// The print format the editor changed, chosen as the clerk chooses it: the
-// first the folder holds.
-QString& ChangedFormat()
-{
-    static QString name;
-    return name;
-}
-// The item of the field it changed.
-QString& ChangedItem()
-{
-    static QString name;
-    return name;
-}
-
 // The first field of a record in the tree (a node without children whose
 // parent is no item): the clerk's pick.
 tavo::TreeNode* FirstField(tavo::DatabaseTree& tree)
@@ -122,7 +108,7 @@ QList<Save> ShellSaves()
              // The first one picked from the list, and Enter.
              EXPECT_TRUE(FocusOn(formats));
              WindowKey(Qt::Key_Down, QString(), Qt::NoModifier, w);
-             ChangedFormat() = formats->currentText();
+             Chosen("format") = formats->currentText();
              WindowKey(Qt::Key_Return, QStringLiteral("\r"), Qt::NoModifier, w);
              auto* tree = Child<tavo::DatabaseTree>(w, "RVLTrVw");
              tavo::TreeNode* field = FirstField(*tree);
@@ -132,7 +118,7 @@ QList<Save> ShellSaves()
              QTreeWidgetItem* item = field;
              while (item->parent())
                  item = item->parent();
-             ChangedItem() = item->text(0);
+             Chosen("item") = item->text(0);
              // Picked in the tree (as a click picks it) and opened by Enter.
              EXPECT_TRUE(FocusOn(tree));
              tree->setCurrentItem(field);
@@ -143,8 +129,8 @@ QList<Save> ShellSaves()
              WindowClick(Child<QWidget>(w, "Modify_field"));
              return Child<QWidget>(w, "Save_cmd");
          },
-         {[](DeskWalk&) { return ParaTexts().Text(QStringLiteral("DygsLj")) + ChangedFormat(); },
-          QString(), QStringLiteral("改过"), [] { return ChangedItem(); }}},
+         {[](DeskWalk&) { return ParaTexts().Text(QStringLiteral("DygsLj")) + Chosen("format"); },
+          QString(), QStringLiteral("改过"), [] { return Chosen("item"); }}},
     };
 }
 

@@ -23,6 +23,7 @@
 #include "shared/text/TextUtil.h"
 #include "shared/tree/DatabaseTree.h"
 #include "tests/client/folios/rules/FoliosTestSupport.h"
+#include "tests/client/folios/ui/ShownListTitle.h"
 #include "tests/support/ForwardingProtocolApi.h"
 #include "tests/support/GridTestSupport.h"
 #include "tests/support/KeyboardInput.h"
@@ -712,19 +713,7 @@ TEST_F(FyxxFrmE2E, AfterTheExpiredFolioBoxTheNextNumberTakesItsPlaceAndListsTake
     ASSERT_TRUE(TypePaced(QStringLiteral("无此人\r"), 5));
     ASSERT_TRUE(WaitFor([&] { return !fee->Busy() && fee->Jzh()->currentText().contains("个相关结账号"); }));
     ASSERT_EQ(fee->Account().folio(), kOther);
-    QString title;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!CmnGrd::Loaded() || QApplication::activeModalWidget() != &CmnGrd::Instance())
-            return;
-        title = CmnGrd::Instance().windowTitle();
-        CmnGrd::Instance().close();
-        poll.stop();
-    });
-    poll.start();
-    fee->YjQdPrint_Click();
-    poll.stop();
+    const QString title = ShownListTitle([&] { fee->YjQdPrint_Click(); });
     EXPECT_EQ(title, "结账号：" + kOther + "的信用押金信息清单");
     if (CmnGrd::Loaded())
         CmnGrd::Unload();

@@ -22,6 +22,7 @@
 #include "client/widgets/FlexGrid.h"
 #include "shared/text/TaggedText.h"
 #include "tests/client/folios/rules/FoliosTestSupport.h"
+#include "tests/client/folios/ui/ShownListTitle.h"
 #include "tests/support/ForwardingProtocolApi.h"
 #include "tests/support/GridTestSupport.h"
 #include "tests/support/KeyboardInput.h"
@@ -864,19 +865,7 @@ TEST_F(SlipsE2E, TheListPrintIsHeadedByTheFolioLoadedNotTheBoxsText)
     slips->Jzh()->setEditText(QStringLiteral("2703"));
     ASSERT_EQ(slips->Account().folio(), kFolio);
     login.clearLog();
-    QTimer poll;
-    poll.setInterval(10);
-    QString title;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!CmnGrd::Loaded() || QApplication::activeModalWidget() != &CmnGrd::Instance())
-            return;
-        title = CmnGrd::Instance().windowTitle();
-        CmnGrd::Instance().close();
-        poll.stop();
-    });
-    poll.start();
-    slips->XfPrint_Click();
-    poll.stop();
+    const QString title = ShownListTitle([&] { slips->XfPrint_Click(); });
     EXPECT_EQ(title, "结账号：" + kFolio + "的客人记账号综合消费服务签单记账清单");
     ASSERT_EQ(login.log().size(), 1);
     EXPECT_EQ(login.log().at(0).remark, title);

@@ -1,0 +1,32 @@
+// The caption of the result window a list print shows: the print runs, and
+// the window, once shown modally, is read and closed.
+#pragma once
+
+#include "client/common/ui/CmnGrd.h"
+
+#include <QApplication>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+
+namespace hostra::test {
+
+inline QString ShownListTitle(const std::function<void()>& print)
+{
+    QString title;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!CmnGrd::Loaded() || QApplication::activeModalWidget() != &CmnGrd::Instance())
+            return;
+        title = CmnGrd::Instance().windowTitle();
+        CmnGrd::Instance().close();
+        poll.stop();
+    });
+    poll.start();
+    print();
+    return title;
+}
+
+}  // namespace hostra::test
