@@ -208,7 +208,6 @@ const QMap<QString, QString>& WindowsThatDoNotSave()
 const QMap<QString, QString>& SavesNotWalked()
 {
     static const QMap<QString, QString> windows = {
-        {QStringLiteral("JztfFrm"), QStringLiteral("a check-out: a stay, its fees computed, the payment dialog")},
         {QStringLiteral("RzjdFrm"), QStringLiteral("a check-in: the registration form and its guests")},
         {QStringLiteral("KrhfFrm"), QStringLiteral("a room change: an occupied room and a free one")},
         {QStringLiteral("YstjFrm"), QStringLiteral("the night audit: runs as it opens, in its hours")},

@@ -3,11 +3,17 @@
 #include "tests/client/SaveWalk.h"
 
 #include "client/folios/rules/ChargeKind.h"
+#include "client/folios/rules/CheckoutCommit.h"
 #include "client/folios/rules/FolioPaths.h"
 #include "client/folios/rules/FolioRegister.h"
+#include "client/folios/ui/QrtfFrm.h"
 #include "client/frontdesk/rules/ReservationStore.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
+#include "client/frontdesk/rules/RoomStayService.h"
 #include "client/widgets/FlexGrid.h"
+#include "client/widgets/ImageButton.h"
+#include "shared/text/TaggedText.h"
+#include "tests/client/folios/ui/PaymentDialogAnswer.h"
 #include "tests/support/GridTestSupport.h"
 
 #include <QComboBox>
@@ -31,6 +37,31 @@ void SeedOpenFolio(DeskWalk& desk)
                                QStringLiteral("<201><床位01>") + guest + QStringLiteral("</床位01></201><基本信息>") +
                                    guest + QStringLiteral("</基本信息>")),
               0);
+}
+
+// The open folio's guest staying in 201 since yesterday: the room shows
+// him, his stay names the folio.
+void SeedStay(DeskWalk& desk)
+{
+    SeedOpenFolio(desk);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    MemoryLoginState login;
+    RoomStayService stays(desk.reader.api, login);
+    stays.ReadStay(QStringLiteral("201"));
+    const QString yesterday = QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
+    ASSERT_EQ(stays.SaveRmRec(QStringLiteral("201"),
+                              QStringLiteral("<客人01><客人姓名>赵六</客人姓名><证件种类>护照</证件种类>"
+                                             "<证件号码>E201</证件号码><结账号>%1</结账号><床位>1</床位>"
+                                             "<房态>住房</房态><客房类型>标准间</客房类型><确认房价>180</确认房价>"
+                                             "<入住日期>%2</入住日期><入住时间>15:00</入住时间><付费客人>1</付费客人>"
+                                             "</客人01>")
+                                  .arg(OpenFolio(), yesterday)),
+              0);
+    QString room = desk.reader.api.ReadRecord(RoomDatabase(), kRoomItem, QStringLiteral("201"));
+    room = tavo::ClientTag::SetTagValue(room, kRoomStatusTag, QStringLiteral("住房"));
+    room = tavo::ClientTag::SetTagValue(room, QStringLiteral("住客数"), QStringLiteral("1"));
+    ASSERT_EQ(desk.reader.api.WriteRecord(RoomDatabase(), kRoomItem, QStringLiteral("201"), room), 0);
 }
 
 QList<Save> DeskSaves()
@@ -86,6 +117,23 @@ QList<Save> DeskSaves()
              return add;
          },
          {[](DeskWalk&) { return ReservationDatabase(); }, kReservationItem, QStringLiteral("<客人单位>东方公司</客人单位>")}},
+        {QStringLiteral("JztfFrm"), SeedStay,
+         [](DeskWalk&, QWidget* w) -> QWidget* {
+             TypeInto(Child<QComboBox>(w, "Jzh"), OpenFolio());
+             EXPECT_TRUE(WaitFor([w] { return !IsWindowBusy(w); }));
+             // The fees computed, then confirmed: the payment dialog takes
+             // the amount due in cash.
+             WindowClick(Child<QWidget>(w, "DjCmd"));
+             WhenPaymentDialog(w, [](QrtfFrm& dialog) {
+                 TypeInto(dialog.Ssje(), dialog.Ysje()->text());
+                 WindowClick(static_cast<QWidget*>(dialog.QrCmd()));
+             });
+             return Child<QWidget>(w, "QrCmd");
+         },
+         {[](DeskWalk&) { return folios::FolioChargeDb(OpenFolio()); }, folios::kSettlementItem,
+          QStringLiteral("<实收金额>")},
+         OpenFolio() + QStringLiteral(" 结账退房"),
+         {folios::kSettledMessage}},
     };
 }
 
