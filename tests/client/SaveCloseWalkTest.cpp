@@ -27,6 +27,8 @@ const QList<Save>& Saves()
 class SaveCloseWalk : public DeskWalk, public ::testing::WithParamInterface<int> {
 protected:
     void walk(const Save& save, QWidget* opened);
+    void openingSave(const Save& save);
+    void checkStored(const Save& save);
 };
 
 // Notes whether the window was hidden (closed) while the clerk's click ran.
@@ -56,6 +58,29 @@ private:
 };
 
 }  // namespace
+
+// The record the save stores stands on the server.
+void SaveCloseWalk::checkStored(const Save& save)
+{
+    const QString item = save.stored.itemChosen ? save.stored.itemChosen() : save.stored.item;
+    if (save.stored.check) {
+        save.stored.check(*this);
+    } else if (item.isEmpty()) {
+        // The record is the item itself: the database names it.
+        QStringList items;
+        for (int n = 1;; ++n) {
+            const QString name = reader.api.GetItemName(save.stored.database(*this), n);
+            if (name.isEmpty())
+                break;
+            items.append(QStringLiteral("<") + name + QStringLiteral(">"));
+        }
+        EXPECT_TRUE(items.contains(save.stored.holds)) << items.join(",").toStdString();
+    } else {
+        // The item read whole.
+        const QString stored = reader.api.ReadRecord(save.stored.database(*this), QString(), item);
+        EXPECT_TRUE(stored.contains(save.stored.holds)) << stored.left(400).toStdString();
+    }
+}
 
 // The clerk fills the window, clicks to save, and closes the window by its
 // title bar while the server holds the save's reply.
@@ -105,24 +130,7 @@ void SaveCloseWalk::walk(const Save& save, QWidget* opened)
     // The save ended as it ends with the window open: its record and log
     // line stored, and told what it tells.
     EXPECT_EQ(messages.messageTexts(), save.told);
-    const QString item = save.stored.itemChosen ? save.stored.itemChosen() : save.stored.item;
-    if (save.stored.check) {
-        save.stored.check(*this);
-    } else if (item.isEmpty()) {
-        // The record is the item itself: the database names it.
-        QStringList items;
-        for (int n = 1;; ++n) {
-            const QString name = reader.api.GetItemName(save.stored.database(*this), n);
-            if (name.isEmpty())
-                break;
-            items.append(QStringLiteral("<") + name + QStringLiteral(">"));
-        }
-        EXPECT_TRUE(items.contains(save.stored.holds)) << items.join(",").toStdString();
-    } else {
-        // The item read whole.
-        const QString stored = reader.api.ReadRecord(save.stored.database(*this), QString(), item);
-        EXPECT_TRUE(stored.contains(save.stored.holds)) << stored.left(400).toStdString();
-    }
+    checkStored(save);
     // The lines logged since (a line of the same second moves an earlier
     // one on: the lists are compared as sets of lines).
     QStringList logged = logContents();
@@ -138,6 +146,53 @@ void SaveCloseWalk::walk(const Save& save, QWidget* opened)
     EXPECT_TRUE(WaitFor([&] { return !window || !window->isVisible(); }));
 }
 
+// A window whose work starts as it opens (the night audit): closed while
+// the server holds one of its writes, it stays until the work has ended.
+void SaveCloseWalk::openingSave(const Save& save)
+{
+    const QStringList logBefore = logContents();
+    QPointer<QWidget> window;
+    bool closeTaken = true;
+    bool shownWhileHeld = false;
+    relay->holdNext(
+        [](const RelayedRequest& r) {
+            return HoldingRelay::IsWrite(r) && !r.database.startsWith(QStringLiteral("BglogRec"), Qt::CaseInsensitive);
+        },
+        [&] {
+            window = MenuWindows().window(save.window);
+            closeTaken = TitleBarClose(window);
+            shownWhileHeld = window && window->isVisible();
+        });
+    window = MenuWindows().open(save.window, save.window, login->menu());
+    ASSERT_NE(window, nullptr);
+    // Busy or not when it went: hidden only once its work had ended.
+    struct BusyAtHide : QObject {
+        bool hidden = false;
+        bool busy = false;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Hide && !hidden) {
+                hidden = true;
+                busy = IsWindowBusy(static_cast<QWidget*>(watched));
+            }
+            return false;
+        }
+    } hide;
+    window->installEventFilter(&hide);
+    ASSERT_TRUE(WaitFor([&] { return !relay->held().word.isEmpty(); }, 30000)) << "the work sent no write";
+    EXPECT_TRUE(WaitFor([&] { return !window || !window->isVisible(); }, 60000));
+    EXPECT_FALSE(closeTaken);
+    EXPECT_TRUE(shownWhileHeld);
+    EXPECT_TRUE(hide.hidden);
+    EXPECT_FALSE(hide.busy) << "closed before its work had ended";
+    EXPECT_EQ(messages.messageTexts(), save.told);
+    checkStored(save);
+    QStringList logged = logContents();
+    for (const QString& line : logBefore)
+        logged.removeOne(line);
+    EXPECT_EQ(logged, save.log.isEmpty() ? QStringList{} : QStringList{save.log});
+}
+
 TEST_P(SaveCloseWalk, ClosedDuringItsSaveTheWindowStaysUntilTheSaveHasEndedThenCloses)
 {
     const Save& save = Saves().at(GetParam());
@@ -145,6 +200,10 @@ TEST_P(SaveCloseWalk, ClosedDuringItsSaveTheWindowStaysUntilTheSaveHasEndedThenC
         save.seed(*this);
         if (HasFatalFailure())
             return;
+    }
+    if (!save.fill) {
+        openingSave(save);
+        return;
     }
     QWidget* window = open(save.window);
     ASSERT_NE(window, nullptr);
@@ -210,7 +269,6 @@ const QMap<QString, QString>& SavesNotWalked()
     static const QMap<QString, QString> windows = {
         {QStringLiteral("RzjdFrm"), QStringLiteral("a check-in: the registration form and its guests")},
         {QStringLiteral("KrhfFrm"), QStringLiteral("a room change: an occupied room and a free one")},
-        {QStringLiteral("YstjFrm"), QStringLiteral("the night audit: runs as it opens, in its hours")},
         {QStringLiteral("FrmKq"), QStringLiteral("the clock terminal: a card swiped and Enter")},
         {QStringLiteral("FrmYgxx"), QStringLiteral("the staff list: saves when its card closes")},
         {QStringLiteral("frmCheck"), QStringLiteral("the attendance check: a day's lists read first")},

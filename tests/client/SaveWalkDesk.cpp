@@ -6,6 +6,7 @@
 #include "client/folios/rules/CheckoutCommit.h"
 #include "client/folios/rules/FolioPaths.h"
 #include "client/folios/rules/FolioRegister.h"
+#include "client/folios/rules/NightAudit.h"
 #include "client/folios/ui/QrtfFrm.h"
 #include "client/frontdesk/rules/ReservationStore.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
@@ -134,6 +135,9 @@ QList<Save> DeskSaves()
           QStringLiteral("<实收金额>")},
          OpenFolio() + QStringLiteral(" 结账退房"),
          {folios::kSettledMessage}},
+        // The night audit works as it opens, to its marker of the day done.
+        {QStringLiteral("YstjFrm"), SeedStay, nullptr,
+         {[](DeskWalk&) { return folios::AuditMarkerDb(); }, folios::kAuditMarkerItem, folios::kAuditDone}},
     };
 }
 
