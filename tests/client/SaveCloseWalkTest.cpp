@@ -24,8 +24,17 @@ const QList<Save>& Saves()
     return saves;
 }
 
+// What the title-bar close made during the held write found.
+struct HeldClose {
+    bool closeTaken = true;  // the close closed the window at once
+    bool shown = false;      // the window still shown after it
+    bool busy = false;       // and busy
+};
+
 class SaveCloseWalk : public DeskWalk, public ::testing::WithParamInterface<int> {
 protected:
+    void holdCloseDuringWrite(HeldClose& held, const std::function<QWidget*()>& window);
+    void checkEnded(const Save& save, const QStringList& before);
     void walk(const Save& save, QWidget* opened);
     void openingSave(const Save& save);
     void checkStored(const Save& save);
@@ -58,6 +67,35 @@ private:
 };
 
 }  // namespace
+
+// The clerk's title-bar close, made while the server holds the reply of the
+// save's first write (the log's aside), and what it found.
+void SaveCloseWalk::holdCloseDuringWrite(HeldClose& held, const std::function<QWidget*()>& window)
+{
+    relay->holdNext(
+        [](const RelayedRequest& r) {
+            return HoldingRelay::IsWrite(r) && !r.database.startsWith(QStringLiteral("BglogRec"), Qt::CaseInsensitive);
+        },
+        [&held, window] {
+            const QPointer<QWidget> target = window();
+            held.closeTaken = TitleBarClose(target);
+            held.shown = target && target->isVisible();
+            held.busy = target && IsWindowBusy(target);
+        });
+}
+
+// What the save told, stored and logged (the lines logged since `before`; a
+// line of the same second moves an earlier one on, so the lists are compared
+// as sets of lines).
+void SaveCloseWalk::checkEnded(const Save& save, const QStringList& before)
+{
+    EXPECT_EQ(messages.messageTexts(), save.told);
+    checkStored(save);
+    QStringList logged = logContents();
+    for (const QString& line : before)
+        logged.removeOne(line);
+    EXPECT_EQ(logged, save.log.isEmpty() ? QStringList{} : QStringList{save.log});
+}
 
 // The record the save stores stands on the server.
 void SaveCloseWalk::checkStored(const Save& save)
@@ -94,18 +132,8 @@ void SaveCloseWalk::walk(const Save& save, QWidget* opened)
     const QPointer<QWidget> window = button->window();
     const QStringList logBefore = logContents();
 
-    bool closeTaken = true;
-    bool shownWhileHeld = false;
-    bool busyWhileHeld = false;
-    relay->holdNext(
-        [](const RelayedRequest& r) {
-            return HoldingRelay::IsWrite(r) && !r.database.startsWith(QStringLiteral("BglogRec"), Qt::CaseInsensitive);
-        },
-        [&] {
-            closeTaken = TitleBarClose(window);
-            shownWhileHeld = window && window->isVisible();
-            busyWhileHeld = window && IsWindowBusy(window);
-        });
+    HeldClose held;
+    holdCloseDuringWrite(held, [window] { return window.data(); });
     HiddenWatch watch(messages);
     window->installEventFilter(&watch);
     watch.clickRunning = true;
@@ -120,23 +148,16 @@ void SaveCloseWalk::walk(const Save& save, QWidget* opened)
     EXPECT_FALSE(watch.clickRunning) << "the click ran nothing";
     ASSERT_FALSE(relay->held().word.isEmpty())
         << "the save sent no write; told: " << messages.messageTexts().join(",").toStdString();
-    EXPECT_FALSE(closeTaken);
-    EXPECT_TRUE(shownWhileHeld);
-    EXPECT_TRUE(busyWhileHeld);
+    EXPECT_FALSE(held.closeTaken);
+    EXPECT_TRUE(held.shown);
+    EXPECT_TRUE(held.busy);
     // Hidden only by the save's own end, after all it tells.
     if (watch.hiddenDuringClick)
         EXPECT_TRUE(save.hidesWhenSaved && watch.toldBeforeHidden == save.told.size())
             << "closed before its save had ended";
     // The save ended as it ends with the window open: its record and log
     // line stored, and told what it tells.
-    EXPECT_EQ(messages.messageTexts(), save.told);
-    checkStored(save);
-    // The lines logged since (a line of the same second moves an earlier
-    // one on: the lists are compared as sets of lines).
-    QStringList logged = logContents();
-    for (const QString& line : logBefore)
-        logged.removeOne(line);
-    EXPECT_EQ(logged, save.log.isEmpty() ? QStringList{} : QStringList{save.log});
+    checkEnded(save, logBefore);
     if (save.keptOpen) {
         EXPECT_TRUE(WaitFor([&] { return window && !IsWindowBusy(window) && !CloseIsHeld(window); }));
         EXPECT_TRUE(window && window->isVisible());
@@ -151,19 +172,9 @@ void SaveCloseWalk::walk(const Save& save, QWidget* opened)
 void SaveCloseWalk::openingSave(const Save& save)
 {
     const QStringList logBefore = logContents();
-    QPointer<QWidget> window;
-    bool closeTaken = true;
-    bool shownWhileHeld = false;
-    relay->holdNext(
-        [](const RelayedRequest& r) {
-            return HoldingRelay::IsWrite(r) && !r.database.startsWith(QStringLiteral("BglogRec"), Qt::CaseInsensitive);
-        },
-        [&] {
-            window = MenuWindows().window(save.window);
-            closeTaken = TitleBarClose(window);
-            shownWhileHeld = window && window->isVisible();
-        });
-    window = MenuWindows().open(save.window, save.window, login->menu());
+    HeldClose held;
+    holdCloseDuringWrite(held, [&save] { return MenuWindows().window(save.window); });
+    const QPointer<QWidget> window = MenuWindows().open(save.window, save.window, login->menu());
     ASSERT_NE(window, nullptr);
     // Busy or not when it went: hidden only once its work had ended.
     struct BusyAtHide : QObject {
@@ -181,16 +192,12 @@ void SaveCloseWalk::openingSave(const Save& save)
     window->installEventFilter(&hide);
     ASSERT_TRUE(WaitFor([&] { return !relay->held().word.isEmpty(); }, 30000)) << "the work sent no write";
     EXPECT_TRUE(WaitFor([&] { return !window || !window->isVisible(); }, 60000));
-    EXPECT_FALSE(closeTaken);
-    EXPECT_TRUE(shownWhileHeld);
+    EXPECT_FALSE(held.closeTaken);
+    EXPECT_TRUE(held.shown);
+    EXPECT_TRUE(held.busy);
     EXPECT_TRUE(hide.hidden);
     EXPECT_FALSE(hide.busy) << "closed before its work had ended";
-    EXPECT_EQ(messages.messageTexts(), save.told);
-    checkStored(save);
-    QStringList logged = logContents();
-    for (const QString& line : logBefore)
-        logged.removeOne(line);
-    EXPECT_EQ(logged, save.log.isEmpty() ? QStringList{} : QStringList{save.log});
+    checkEnded(save, logBefore);
 }
 
 TEST_P(SaveCloseWalk, ClosedDuringItsSaveTheWindowStaysUntilTheSaveHasEndedThenCloses)
