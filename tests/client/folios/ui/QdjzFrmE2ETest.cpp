@@ -433,21 +433,8 @@ TEST_F(SlipsE2E, TheListPrintIsTitledByTheFolioAndTheWindow)
     slips->CyylQd()->SetRowSel(1);
     slips->CyylQd()->SetColSel(slips->CyylQd()->Col());
     login.clearLog();
-    QString title;
     int rows = 0;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!CmnGrd::Loaded() || QApplication::activeModalWidget() != &CmnGrd::Instance())
-            return;
-        title = CmnGrd::Instance().windowTitle();
-        rows = CmnGrd::Instance().Grd()->Rows();
-        CmnGrd::Instance().close();
-        poll.stop();
-    });
-    poll.start();
-    slips->XfPrint_Click();
-    poll.stop();
+    const QString title = ShownListTitle([&] { slips->XfPrint_Click(); }, &rows);
     const QString expected = "结账号：" + kFolio + "的客人记账号综合消费服务签单记账清单";
     EXPECT_EQ(title, expected);
     EXPECT_EQ(rows, 3);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "client/common/ui/CmnGrd.h"
+#include "client/widgets/FlexGrid.h"
 
 #include <QApplication>
 #include <QString>
@@ -12,7 +13,9 @@
 
 namespace hostra::test {
 
-inline QString ShownListTitle(const std::function<void()>& print)
+// `rows`, when given, takes the rows the window's list holds, captions
+// included.
+inline QString ShownListTitle(const std::function<void()>& print, int* rows = nullptr)
 {
     QString title;
     QTimer poll;
@@ -21,6 +24,8 @@ inline QString ShownListTitle(const std::function<void()>& print)
         if (!CmnGrd::Loaded() || QApplication::activeModalWidget() != &CmnGrd::Instance())
             return;
         title = CmnGrd::Instance().windowTitle();
+        if (rows)
+            *rows = CmnGrd::Instance().Grd()->Rows();
         CmnGrd::Instance().close();
         poll.stop();
     });
