@@ -47,6 +47,8 @@ public:
     bool clickRunning = false;
     bool hiddenDuringClick = false;
     qsizetype toldBeforeHidden = 0;  // the boxes shown before that
+    bool hidden = false;
+    bool busyWhenHidden = false;  // its work still running then
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -55,6 +57,11 @@ protected:
         if (event->type() == QEvent::MouseButtonRelease && !watched->isWindowType() &&
             !static_cast<QWidget*>(watched)->isWindow())
             clickRunning = false;
+        if (event->type() == QEvent::Hide && !hidden && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow()) {
+            hidden = true;
+            busyWhenHidden = IsWindowBusy(static_cast<QWidget*>(watched));
+        }
         if (event->type() == QEvent::Hide && clickRunning && !hiddenDuringClick) {
             hiddenDuringClick = true;
             toldBeforeHidden = m_messages.calls.size();
@@ -140,11 +147,18 @@ void SaveCloseWalk::walk(const Save& save, QWidget* opened)
     // Runs once the window's own handler of the click has returned (a
     // button's; a caption clicked runs its handler on the press).
     auto* clicked = qobject_cast<QAbstractButton*>(button);
-    if (clicked)
-        QObject::connect(clicked, &QAbstractButton::clicked, &watch, [&watch] { watch.clickRunning = false; });
-    else
-        button->installEventFilter(&watch);
-    WindowClick(button);
+    if (save.act) {
+        // A key's handler runs inside the key; what follows it is judged by
+        // the busy state the window had when it went.
+        watch.clickRunning = false;
+        save.act(button);
+    } else {
+        if (clicked)
+            QObject::connect(clicked, &QAbstractButton::clicked, &watch, [&watch] { watch.clickRunning = false; });
+        else
+            button->installEventFilter(&watch);
+        WindowClick(button);
+    }
     EXPECT_FALSE(watch.clickRunning) << "the click ran nothing";
     ASSERT_FALSE(relay->held().word.isEmpty())
         << "the save sent no write; told: " << messages.messageTexts().join(",").toStdString();
@@ -152,6 +166,7 @@ void SaveCloseWalk::walk(const Save& save, QWidget* opened)
     EXPECT_TRUE(held.shown);
     EXPECT_TRUE(held.busy);
     // Hidden only by the save's own end, after all it tells.
+    EXPECT_FALSE(watch.busyWhenHidden && !save.hidesWhenSaved) << "closed while its save ran";
     if (watch.hiddenDuringClick)
         EXPECT_TRUE(save.hidesWhenSaved && watch.toldBeforeHidden == save.told.size())
             << "closed before its save had ended";
@@ -276,10 +291,8 @@ const QMap<QString, QString>& SavesNotWalked()
     static const QMap<QString, QString> windows = {
         {QStringLiteral("RzjdFrm"), QStringLiteral("a check-in: the registration form and its guests")},
         {QStringLiteral("KrhfFrm"), QStringLiteral("a room change: an occupied room and a free one")},
-        {QStringLiteral("FrmKq"), QStringLiteral("the clock terminal: a card swiped and Enter")},
         {QStringLiteral("FrmYgxx"), QStringLiteral("the staff list: saves when its card closes")},
         {QStringLiteral("frmCheck"), QStringLiteral("the attendance check: a day's lists read first")},
-        {QStringLiteral("PicCap"), QStringLiteral("the snapshot camera: a capture device")},
     };
     return windows;
 }

@@ -44,6 +44,9 @@ struct Save {
     std::function<QWidget*(DeskWalk&, QWidget* window)> opens;
     // The save ends by hiding its card, after all it tells.
     bool hidesWhenSaved = false;
+    // What the clerk does to save, in place of a click on what fill gave
+    // (a key in that field).
+    std::function<void(QWidget* field)> act = nullptr;
 };
 
 template <class T>

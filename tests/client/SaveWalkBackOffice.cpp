@@ -2,6 +2,7 @@
 // registers, personnel and the office.
 #include "tests/client/SaveWalk.h"
 
+#include "client/attendance/rules/AttendanceDayDb.h"
 #include "client/office/rules/TimedTask.h"
 #include "client/office/rules/WorkPlanTask.h"
 #include "client/personnel/rules/StaffDatabases.h"
@@ -10,13 +11,37 @@
 #include "client/registers/rules/ShopUnit.h"
 
 #include <QComboBox>
+#include <QDate>
 #include <QLineEdit>
 
 namespace hostra::test::walk {
 
+namespace {
+
+// 0001 张三 of the front office, with his card.
+void SeedEmployee(DeskWalk& desk)
+{
+    const QString summary = QStringLiteral("<编号>0001</编号><姓名>张三</姓名><所在部门>前厅部</所在部门>"
+                                           "<职务>服务员</职务><识别卡号>8800000001</识别卡号>");
+    for (const QString& db : {StaffDatabases::Summary(), StaffDatabases::Detail()})
+        ASSERT_EQ(desk.writeRecord(db, QStringLiteral("前厅部"), QStringLiteral("0001"), summary), 0);
+}
+
+}  // namespace
+
 QList<Save> BackOfficeSaves()
 {
     return {
+        // The clock terminal: the card swiped (typed) and Enter.
+        {QStringLiteral("FrmKq"), SeedEmployee,
+         [](DeskWalk&, QWidget* w) -> QWidget* {
+             QWidget* input = Child<QComboBox>(w, "KqBuf");
+             TypeInto(input, QStringLiteral("8800000001"));
+             return input;
+         },
+         {[](DeskWalk&) { return AttendanceDayDb(QDate::currentDate()); }, kClockItem, QStringLiteral("张三")},
+         QString(), {}, false, nullptr, false,
+         [](QWidget* input) { WindowKey(Qt::Key_Return, QStringLiteral("\r"), Qt::NoModifier, input); }},
         {QStringLiteral("ShopSet"), nullptr,
          [](DeskWalk&, QWidget* w) -> QWidget* {
              TypeInto(Child<QLineEdit>(w, "Pm"), QStringLiteral("A01"));

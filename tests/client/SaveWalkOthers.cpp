@@ -2,16 +2,19 @@
 // saves.
 #include "tests/client/SaveWalk.h"
 
+#include "client/devices/ui/AutoCam.h"
 #include "client/frontdesk/rules/RoomBoardModel.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
 #include "client/frontdesk/rules/RoomStatusRules.h"
 #include "client/telephony/rules/ExtensionRules.h"
 #include "client/telephony/ui/Accntfrm.h"
 #include "client/widgets/FlexGrid.h"
+#include "tests/support/FakeCaptureBackend.h"
 #include "tests/support/GridTestSupport.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabBar>
@@ -19,9 +22,43 @@
 
 namespace hostra::test::walk {
 
+namespace {
+
+// The pictures under the server's folder.
+QStringList ServerPictures(DeskWalk& desk)
+{
+    QStringList found;
+    QDirIterator it(desk.serverDir, {QStringLiteral("*.jpg"), QStringLiteral("*.JPG")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found.append(it.next());
+    return found;
+}
+
+// The program's camera, a device of the tests'.
+void SeedCamera(DeskWalk& desk)
+{
+    static std::unique_ptr<AutoCam> camera;
+    camera = std::make_unique<AutoCam>(std::make_unique<FakeCaptureBackend>());
+    SetCam(camera.get());
+    Chosen("pictures") = ServerPictures(desk).join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
 QList<Save> OtherSaves()
 {
     return {
+        // The snapshot camera: one picture taken by hand, uploaded.
+        {QStringLiteral("PicCap"), SeedCamera,
+         [](DeskWalk&, QWidget* w) -> QWidget* { return Child<QWidget>(w, "CapCmd"); },
+         {nullptr, QString(), QString(), nullptr,
+          [](DeskWalk& desk) {
+              QStringList added = ServerPictures(desk);
+              for (const QString& before : Chosen("pictures").split(QLatin1Char('\n')))
+                  added.removeAll(before);
+              EXPECT_EQ(added.size(), 1) << added.join(",").toStdString();
+          }}},
         {QStringLiteral("Accntfrm"), nullptr,
          [](DeskWalk&, QWidget* w) -> QWidget* {
              QTabBar* tabs = Child<QTabWidget>(w, "AccntTab")->tabBar();
