@@ -289,8 +289,6 @@ const QMap<QString, QString>& WindowsThatDoNotSave()
 const QMap<QString, QString>& SavesNotWalked()
 {
     static const QMap<QString, QString> windows = {
-        {QStringLiteral("RzjdFrm"), QStringLiteral("a check-in: the registration form and its guests")},
-        {QStringLiteral("KrhfFrm"), QStringLiteral("a room change: an occupied room and a free one")},
         {QStringLiteral("FrmYgxx"), QStringLiteral("the staff list: saves when its card closes")},
         {QStringLiteral("frmCheck"), QStringLiteral("the attendance check: a day's lists read first")},
     };

@@ -17,6 +17,7 @@
 #include "tests/client/folios/ui/PaymentDialogAnswer.h"
 #include "tests/support/GridTestSupport.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDate>
 #include <QLineEdit>
@@ -54,13 +55,13 @@ void SeedStay(DeskWalk& desk)
     ASSERT_EQ(stays.SaveRmRec(QStringLiteral("201"),
                               QStringLiteral("<客人01><客人姓名>赵六</客人姓名><证件种类>护照</证件种类>"
                                              "<证件号码>E201</证件号码><结账号>%1</结账号><床位>1</床位>"
-                                             "<房态>住房</房态><客房类型>标准间</客房类型><确认房价>180</确认房价>"
+                                             "<房态>住人</房态><客房类型>标准间</客房类型><确认房价>180</确认房价>"
                                              "<入住日期>%2</入住日期><入住时间>15:00</入住时间><付费客人>1</付费客人>"
                                              "</客人01>")
                                   .arg(OpenFolio(), yesterday)),
               0);
     QString room = desk.reader.api.ReadRecord(RoomDatabase(), kRoomItem, QStringLiteral("201"));
-    room = tavo::ClientTag::SetTagValue(room, kRoomStatusTag, QStringLiteral("住房"));
+    room = tavo::ClientTag::SetTagValue(room, kRoomStatusTag, QStringLiteral("住人"));
     room = tavo::ClientTag::SetTagValue(room, QStringLiteral("住客数"), QStringLiteral("1"));
     ASSERT_EQ(desk.reader.api.WriteRecord(RoomDatabase(), kRoomItem, QStringLiteral("201"), room), 0);
 }
@@ -135,6 +136,88 @@ QList<Save> DeskSaves()
           QStringLiteral("<实收金额>")},
          OpenFolio() + QStringLiteral(" 结账退房"),
          {folios::kSettledMessage}},
+        // A check-in: a walk-in into the first vacant room, registered on
+        // the form.
+        {QStringLiteral("RzjdFrm"), nullptr,
+         [](DeskWalk&, QWidget* w) -> QWidget* {
+             auto* vacant = Child<FlexGrid>(w, "Kxkfqd");
+             EXPECT_GT(vacant->Rows(), 1);
+             if (vacant->Rows() < 2)
+                 return nullptr;
+             Chosen("room") = vacant->TextMatrix(1, 0);
+             DoubleClickCell(*vacant, 1, 0);
+             WindowClick(Child<QWidget>(w, "DjCmd"));
+             QWidget* form = nullptr;
+             EXPECT_TRUE(WaitFor([&form] {
+                 for (QWidget* top : QApplication::topLevelWidgets())
+                     if (top->objectName() == QStringLiteral("RzdjFrm") && top->isVisible())
+                         form = top;
+                 return form != nullptr;
+             }));
+             if (!form)
+                 return nullptr;
+             ShowActive(form);
+             TypeInto(Child<QLineEdit>(form, "Krxm"), QStringLiteral("张三"));
+             TypeInto(Child<QComboBox>(form, "Zjzl"), QStringLiteral("护照"));
+             TypeInto(Child<QLineEdit>(form, "Zjhm"), QStringLiteral("E12345678"));
+             auto* kind = Child<QComboBox>(form, "Fjzl");
+             EXPECT_TRUE(FocusOn(kind));
+             WindowKey(Qt::Key_Down, QString(), Qt::NoModifier, form);
+             WindowClick(Child<QWidget>(form, "ExitCmd"));
+             EXPECT_TRUE(ShowActive(w));
+             return Child<QWidget>(w, "QrCmd");
+         },
+         {nullptr, QString(), QString(), nullptr,
+          [](DeskWalk& desk) {
+              MemoryLoginState login;
+              const CheckedRead stay = RoomStayService(desk.reader.api, login).ReadStay(Chosen("room"));
+              EXPECT_TRUE(stay.value.contains(QStringLiteral("张三"))) << stay.value.toStdString();
+          }},
+         // The desk gives way to the fee window once the guest is in.
+         QStringLiteral("入住登记"), {}, false, nullptr, true},
+        // A room change: the guest of 201 moved into a vacant room.
+        {QStringLiteral("KrhfFrm"), SeedStay,
+         [](DeskWalk&, QWidget* w) -> QWidget* {
+             auto* occupied = Child<FlexGrid>(w, "KrfjQd");
+             int from = -1;
+             for (int r = 1; r < occupied->Rows(); ++r)
+                 if (occupied->TextMatrix(r, 0) == QStringLiteral("201"))
+                     from = r;
+             EXPECT_GT(from, 0);
+             auto* vacant = Child<FlexGrid>(w, "Kxkfqd");
+             EXPECT_GT(vacant->Rows(), 1);
+             if (from < 0 || vacant->Rows() < 2)
+                 return nullptr;
+             DoubleClickCell(*occupied, from, 0);
+             DoubleClickCell(*vacant, 1, 0);
+             Chosen("room") = vacant->TextMatrix(1, 0);
+             TypeInto(Child<QComboBox>(w, "Hfyy"), QStringLiteral("客人要求"));
+             auto* after = Child<QComboBox>(w, "Yhft");
+             EXPECT_TRUE(FocusOn(after));
+             WindowKey(Qt::Key_Down, QString(), Qt::NoModifier, w);
+             // The guests confirmed on the registration form, as it opens.
+             WindowClick(Child<QWidget>(w, "XgCmd"));
+             QWidget* form = nullptr;
+             EXPECT_TRUE(WaitFor([&form] {
+                 for (QWidget* top : QApplication::topLevelWidgets())
+                     if (top->objectName() == QStringLiteral("RzdjFrm") && top->isVisible())
+                         form = top;
+                 return form != nullptr;
+             }));
+             if (!form)
+                 return nullptr;
+             ShowActive(form);
+             WindowClick(Child<QWidget>(form, "ExitCmd"));
+             EXPECT_TRUE(ShowActive(w));
+             return Child<QWidget>(w, "QrCmd");
+         },
+         {nullptr, QString(), QString(), nullptr,
+          [](DeskWalk& desk) {
+              MemoryLoginState login;
+              const CheckedRead stay = RoomStayService(desk.reader.api, login).ReadStay(Chosen("room"));
+              EXPECT_TRUE(stay.value.contains(QStringLiteral("赵六"))) << stay.value.toStdString();
+          }},
+         QStringLiteral("客人换房")},
         // The night audit works as it opens, to its marker of the day done.
         {QStringLiteral("YstjFrm"), SeedStay, nullptr,
          {[](DeskWalk&) { return folios::AuditMarkerDb(); }, folios::kAuditMarkerItem, folios::kAuditDone}},
