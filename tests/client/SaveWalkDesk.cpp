@@ -66,6 +66,29 @@ void SeedStay(DeskWalk& desk)
     ASSERT_EQ(desk.reader.api.WriteRecord(RoomDatabase(), kRoomItem, QStringLiteral("201"), room), 0);
 }
 
+// The registration form the desk opened, in front.
+QWidget* RegistrationForm()
+{
+    QWidget* form = nullptr;
+    EXPECT_TRUE(WaitFor([&form] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == QStringLiteral("RzdjFrm") && top->isVisible())
+                form = top;
+        return form != nullptr;
+    }));
+    if (form)
+        ShowActive(form);
+    return form;
+}
+
+// The guest stays in the room the save chose.
+void ExpectStaying(DeskWalk& desk, const QString& guest)
+{
+    MemoryLoginState login;
+    const CheckedRead stay = RoomStayService(desk.reader.api, login).ReadStay(Chosen("room"));
+    EXPECT_TRUE(stay.value.contains(guest)) << stay.value.toStdString();
+}
+
 QList<Save> DeskSaves()
 {
     return {
@@ -147,16 +170,9 @@ QList<Save> DeskSaves()
              Chosen("room") = vacant->TextMatrix(1, 0);
              DoubleClickCell(*vacant, 1, 0);
              WindowClick(Child<QWidget>(w, "DjCmd"));
-             QWidget* form = nullptr;
-             EXPECT_TRUE(WaitFor([&form] {
-                 for (QWidget* top : QApplication::topLevelWidgets())
-                     if (top->objectName() == QStringLiteral("RzdjFrm") && top->isVisible())
-                         form = top;
-                 return form != nullptr;
-             }));
+             QWidget* form = RegistrationForm();
              if (!form)
                  return nullptr;
-             ShowActive(form);
              TypeInto(Child<QLineEdit>(form, "Krxm"), QStringLiteral("张三"));
              TypeInto(Child<QComboBox>(form, "Zjzl"), QStringLiteral("护照"));
              TypeInto(Child<QLineEdit>(form, "Zjhm"), QStringLiteral("E12345678"));
@@ -167,12 +183,7 @@ QList<Save> DeskSaves()
              EXPECT_TRUE(ShowActive(w));
              return Child<QWidget>(w, "QrCmd");
          },
-         {nullptr, QString(), QString(), nullptr,
-          [](DeskWalk& desk) {
-              MemoryLoginState login;
-              const CheckedRead stay = RoomStayService(desk.reader.api, login).ReadStay(Chosen("room"));
-              EXPECT_TRUE(stay.value.contains(QStringLiteral("张三"))) << stay.value.toStdString();
-          }},
+         {nullptr, QString(), QString(), nullptr, [](DeskWalk& desk) { ExpectStaying(desk, QStringLiteral("张三")); }},
          // The desk gives way to the fee window once the guest is in.
          QStringLiteral("入住登记"), {}, false, nullptr, true},
         // A room change: the guest of 201 moved into a vacant room.
@@ -197,26 +208,14 @@ QList<Save> DeskSaves()
              WindowKey(Qt::Key_Down, QString(), Qt::NoModifier, w);
              // The guests confirmed on the registration form, as it opens.
              WindowClick(Child<QWidget>(w, "XgCmd"));
-             QWidget* form = nullptr;
-             EXPECT_TRUE(WaitFor([&form] {
-                 for (QWidget* top : QApplication::topLevelWidgets())
-                     if (top->objectName() == QStringLiteral("RzdjFrm") && top->isVisible())
-                         form = top;
-                 return form != nullptr;
-             }));
+             QWidget* form = RegistrationForm();
              if (!form)
                  return nullptr;
-             ShowActive(form);
              WindowClick(Child<QWidget>(form, "ExitCmd"));
              EXPECT_TRUE(ShowActive(w));
              return Child<QWidget>(w, "QrCmd");
          },
-         {nullptr, QString(), QString(), nullptr,
-          [](DeskWalk& desk) {
-              MemoryLoginState login;
-              const CheckedRead stay = RoomStayService(desk.reader.api, login).ReadStay(Chosen("room"));
-              EXPECT_TRUE(stay.value.contains(QStringLiteral("赵六"))) << stay.value.toStdString();
-          }},
+         {nullptr, QString(), QString(), nullptr, [](DeskWalk& desk) { ExpectStaying(desk, QStringLiteral("赵六")); }},
          QStringLiteral("客人换房")},
         // The night audit works as it opens, to its marker of the day done.
         {QStringLiteral("YstjFrm"), SeedStay, nullptr,
