@@ -182,6 +182,21 @@ public:
         return true;
     }
 
+    bool holdsTypingFor(const QObject* field) const
+    {
+        for (const Held& held : m_held) {
+            // A key let go types nothing.
+            const QEvent::Type type = held.event->type();
+            if (type != QEvent::KeyPress && type != QEvent::InputMethod)
+                continue;
+            for (const QObject* o = held.receiver.data(); o; o = o->parent()) {
+                if (o == field)
+                    return true;
+            }
+        }
+        return false;
+    }
+
     void begin()
     {
         if (depth++ == 0)
@@ -337,6 +352,11 @@ WaitNotifier& Notifier()
 BusyInputGuard::BusyInputGuard() { Filter().begin(); }
 
 BusyInputGuard::~BusyInputGuard() { Filter().end(); }
+
+bool TypingHeldFor(const QObject* field)
+{
+    return field && Filter().holdsTypingFor(field);
+}
 
 bool WaitInProgress()
 {

@@ -56,6 +56,11 @@ public:
     BusyInputGuard& operator=(const BusyInputGuard&) = delete;
 };
 
+// Whether keys typed into the field (or a field inside it, as the line edit
+// of an editable combo box) are held, to be handed on once the wait is over.
+// A key's release alone types nothing.
+bool TypingHeldFor(const QObject* field);
+
 // True while a BusyInputGuard exists: inside WaitUntil, PumpEvents and
 // YieldEvents. Timer ticks that would talk to the server return at once then,
 // so no server work starts inside another window's wait.

@@ -3,6 +3,7 @@
 #include "client/common/rules/CellText.h"
 #include "client/common/ui/ListHelpers.h"
 #include "client/common/ui/SaveUnconfirmed.h"
+#include "client/common/ui/WindowBusy.h"
 #include "client/core/ProtocolApi.h"
 #include "client/common/ui/RVLView.h"
 #include "shared/text/TextUtil.h"
@@ -178,6 +179,8 @@ void PrtForm::Modify_field_Click()
 
 void PrtForm::Save_cmd_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     if (TrimBlanks(m_fmtFile->currentText()).isEmpty() || m_path.isEmpty() || m_loading || m_tree->busy())
         return;
     const QPointer<PrtForm> self(this);

@@ -414,6 +414,8 @@ void Userfrm::cmdDel_Click()
 
 void Userfrm::CmdFile_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     const QPointer<Userfrm> self(this);
     CmdFile->setEnabled(false);
     m_busy = true;

@@ -11,6 +11,7 @@
 // pending; the password is masked and never offered to the query.
 #pragma once
 
+#include "client/common/ui/WindowBusy.h"
 #include "shared/auth/OperatorRecord.h"
 
 #include <QWidget>
@@ -98,7 +99,7 @@ private:
     QString m_rights;       // the list's tag
     QString m_shownRights;  // 岗位码 of the operator last shown
     bool m_loadStarted = false;
-    bool m_busy = false;
+    WindowBusyFlag m_busy{this};
     bool m_settingSelection = false;
 };
 

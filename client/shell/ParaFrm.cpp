@@ -307,6 +307,8 @@ void ParaFrm::DelRq_Click()
 
 void ParaFrm::SaveRq_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     m_saveRq->setEnabled(false);
     setBusy(true);
     // The whole calendar in one write under the rule for writes: saved

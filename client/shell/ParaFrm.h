@@ -8,6 +8,7 @@
 // keeping the grid and every edit.
 #pragma once
 
+#include "client/common/ui/WindowBusy.h"
 #include "client/core/WorkdayCalendar.h"
 
 #include <QTimer>
@@ -95,7 +96,7 @@ private:
     QToolButton* m_saveRq = nullptr;
     QTimer m_timer1;
     bool m_shown = false;
-    bool m_busy = false;
+    WindowBusyFlag m_busy{this};
     bool m_messaging = false;
     bool m_checking = false;
     // The grid shows the stored calendar (its last load was answered).

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "client/common/rules/SettledWrite.h"
+#include "client/common/ui/WindowBusy.h"
 
 #include <QWidget>
 #include <functional>
@@ -61,7 +62,7 @@ private:
     QLineEdit* m_newPass;
     QLineEdit* m_reTypePass;
     ImageButton* m_image1;
-    bool m_busy = false;
+    WindowBusyFlag m_busy{this};
 };
 
 }  // namespace hostra

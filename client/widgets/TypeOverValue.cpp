@@ -1,5 +1,7 @@
 #include "client/widgets/TypeOverValue.h"
 
+#include "client/core/EventPump.h"
+
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
@@ -14,6 +16,7 @@ namespace {
 // Watches the box (the widget that takes the focus: the line edit, or the
 // combo box around it) and the line edit that holds its text.
 class TypeOver : public QObject {
+    Q_OBJECT
 public:
     TypeOver(QWidget& box, QLineEdit& edit, bool clickSelects = false)
         : QObject(&box), m_edit(&edit), m_clickSelects(clickSelects)
@@ -24,6 +27,7 @@ public:
         connect(&edit, &QLineEdit::textEdited, this, [this] {
             m_edited = true;
             m_programValue = false;
+            ++m_edits;
         });
         connect(&edit, &QLineEdit::textChanged, this, [this] {
             if (m_edited) {
@@ -34,6 +38,13 @@ public:
             }
         });
     }
+
+    static TypeOver* Of(const QWidget* box)
+    {
+        return box ? box->findChild<TypeOver*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    }
+    // How many changes the clerk has typed into the box.
+    int edits() const { return m_edits; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -99,6 +110,7 @@ private:
     bool m_programValue = true;
     // A click is entering the box (its press and release still to come).
     bool m_clickEntering = false;
+    int m_edits = 0;
 };
 
 }  // namespace
@@ -119,4 +131,31 @@ void TypeOverProposedValue(QLineEdit& box)
     new TypeOver(box, box, true);
 }
 
+TypeOverAfter::TypeOverAfter(QLineEdit& box) : m_box(&box), m_edit(&box)
+{
+    if (const TypeOver* typeOver = TypeOver::Of(&box))
+        m_edits = typeOver->edits();
+}
+
+TypeOverAfter::TypeOverAfter(QComboBox& box) : m_box(&box), m_edit(box.lineEdit())
+{
+    if (const TypeOver* typeOver = TypeOver::Of(&box))
+        m_edits = typeOver->edits();
+}
+
+TypeOverAfter::~TypeOverAfter()
+{
+    if (!m_box || !m_edit || m_edit->text().isEmpty())
+        return;
+    // The clerk's keys, typed meanwhile or still held from the wait, stay
+    // as typed: none is wiped by a selection.
+    if (TypingHeldFor(m_box))
+        return;
+    if (const TypeOver* typeOver = TypeOver::Of(m_box); typeOver && typeOver->edits() != m_edits)
+        return;
+    m_edit->selectAll();
+}
+
 }  // namespace hostra
+
+#include "TypeOverValue.moc"

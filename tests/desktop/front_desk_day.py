@@ -33,6 +33,11 @@ xdotool:
     seconds: once the server goes on (SIGCONT) the box holds every key typed
     and that folio was loaded once; then Enter and a charge added with 增加,
     which is stored on the folio typed;
+  - in 签单记账 type one open folio's number, then the other's over it: the
+    second takes the first's place and loads; a slip added with 增加 while
+    the server is stopped, and the window closed by its title bar meanwhile:
+    the window stays until the server goes on, the slip and its "签单记账"
+    log line are stored on the second folio, and then the window closes;
   - open every window of the main menu and see each, with every message box
     it brings, wholly on the screen, frame included, the menu where it was,
     and every window that has room beside the menu clear of it (a wider one
@@ -51,7 +56,7 @@ walk-ins and the check-out between them), "records" (a walk-in, the kept
 folio's owner, the department and the record card), "typing" (the fee
 window typed into while the server is stopped), "exit" (the menu's exit
 with windows open), "lost-login" (the server restarted under the fee
-window) or "menu" (the main
+window), "slips" (签单记账 typed over and closed during its save) or "menu" (the main
 menu's windows, with --share K/N the K-th of N runs of its functions), on a
 screen of --screen's size (1600x1000 by default), so that no run is long on
 a busy machine. Without it the whole day runs on one desktop.
@@ -121,6 +126,10 @@ CHECKOUT_CONFIRM = (53, 187)  # QrCmd
 DEPT_NAME = (200, 368)        # 部门信息管理: Bmmc
 DEPT_ADD_CAPTION = (88, 398)  # LbAdd, the caption 增加部门
 
+SLIPS_FOLIO = (177, 21)       # 客人记账号综合消费服务签单记账: Jzh
+SLIPS_CHARGE_NAME = (183, 106)  # Cymc
+SLIPS_AMOUNT = (456, 134)     # Xfje
+SLIPS_ADD = (62, 163)         # XfAdd
 FORM_FOLIO_OWNER = (560, 134) # 住客信息: JzhOwner, beside the folio number
 FORM_ROOM = (140, 356)        # Fh
 STAFF_ADD = (82, 537)         # 员工信息管理: CmdAdd
@@ -156,7 +165,7 @@ def overlaps(a, b):
 
 # The day's parts, each a desktop run of its own (--part): the whole day
 # runs them one after another on one desktop.
-PARTS = ("reminder", "check-out", "records", "typing", "exit", "lost-login", "menu", "card-number", "day")
+PARTS = ("reminder", "check-out", "records", "typing", "exit", "lost-login", "slips", "menu", "card-number", "day")
 
 # The open folios the typing part finds: the older typed over the newer,
 # which the fee window shows as it opens. Each pays for itself.
@@ -204,6 +213,8 @@ class Day:
         # and points the client's Hotel.Cfg at it.
         # The typing part reads from the server's trace what the client asked.
         trace = "<启动纪录>1</启动纪录>\n" if self.part in ("typing", "day") else ""
+        if self.part == "slips":
+            trace = "<启动纪录>1</启动纪录>\n"
         xdesk.write_gbk(os.path.join(self.server_dir, "TAVO.CFG"),
                         "<自动运行>1</自动运行>\n<端口>%d</端口>\n%s" % (self.port, trace))
         subprocess.run([os.path.join(self.source, "scripts", "make-demo.sh"), self.home, self.build],
@@ -237,6 +248,8 @@ class Day:
             self.write_open_folios(TYPING_FOLIOS)
         if self.part in ("exit", "lost-login"):
             self.write_open_folios((EXIT_FOLIO,))
+        if self.part == "slips":
+            self.write_open_folios(TYPING_FOLIOS)
 
     def write_open_folios(self, folios):
         """The folio register holding these open folios of today: (time of
@@ -672,6 +685,58 @@ class Day:
         fee.key("alt+F4")
         self.desktop.wait_gone(fee)
 
+    def log_lines(self, content):
+        """Today's operation-log records of that content."""
+        database = "BglogRec\\%s\\%s.rvl" % (time.strftime("%y\\%m"), time.strftime("%y%m%d"))
+        return [r for r in self.store.records(database, "操作记录信息").values() if tag(r, "操作内容") == content]
+
+    def slip_closed_during_its_save(self):
+        """In 签单记账 the clerk types one open folio's number and then the
+        other's: the second is typed over the first, which the box shows
+        selected once loaded, and loads. A slip added with 增加 while the
+        server is stopped, the window closed by its title bar meanwhile: the
+        window stays until the server goes on, the slip and its log line are
+        stored on the second folio, and then the window closes."""
+        (first, _, _), (second, guest, _) = [(time.strftime("%y%m%d") + at, name, room)
+                                             for at, name, room in TYPING_FOLIOS]
+        slips = self.open_function("alt+w", 0, "^客人记账号综合消费服务签单记账$")
+        self.check_geometry(slips)
+        settle()
+        slips.click(*SLIPS_FOLIO)
+        slips.type(first, delay_ms=KEYBOARD_MS)
+        wait_until(lambda: self.folio_loads(first) >= 1, 30, "folio %s loaded" % first)
+        settle()
+        loads = self.folio_loads(second)
+        slips.type(second, delay_ms=KEYBOARD_MS)
+        wait_until(lambda: self.folio_loads(second) > loads, 30, "folio %s loaded" % second)
+        settle()
+        typed = slips.copied_text(*SLIPS_FOLIO)
+        if typed != second:
+            raise DesktopError("the folio box holds %r, typed %r after %r" % (typed, second, first))
+        slips.fill(*SLIPS_CHARGE_NAME, "中餐")
+        slips.fill(*SLIPS_AMOUNT, "45")
+        logged = len(self.log_lines("签单记账增加操作"))
+        before = {folio: len(self.folio_entries(folio, "餐饮娱乐费用")) for folio in (first, second)}
+        os.kill(self.server.pid, signal.SIGSTOP)
+        try:
+            slips.click(*SLIPS_ADD)
+            settle(0.5)
+            xdesk.close_by_title_bar(slips)
+            time.sleep(SERVER_STOPPED_S)
+            if not slips.exists():
+                raise DesktopError("签单记账 closed in the middle of its save")
+        finally:
+            os.kill(self.server.pid, signal.SIGCONT)
+        wait_until(lambda: len(self.folio_entries(second, "餐饮娱乐费用")) > before[second], 30,
+                   "the slip stored on %s" % second)
+        slips_stored = self.folio_entries(second, "餐饮娱乐费用")[before[second]:]
+        if len(slips_stored) != 1 or tag(slips_stored[0], "金额") != "45.00" or tag(slips_stored[0], "客人") != guest:
+            raise DesktopError("the slips stored on %s are %r" % (second, slips_stored))
+        if len(self.folio_entries(first, "餐饮娱乐费用")) != before[first]:
+            raise DesktopError("a slip went on folio %s, typed over" % first)
+        wait_until(lambda: len(self.log_lines("签单记账增加操作")) > logged, 30, "the slip's log line")
+        self.desktop.wait_gone(slips)
+
     def add_department(self, name):
         departments = self.open_function("alt+h", 4, "^部门信息管理$")
         # The window grows from its centre as it opens: its controls lie where
@@ -949,6 +1014,8 @@ class Day:
             self.exit_with_windows_open()
         if self.part == "lost-login":
             self.lost_login_told()
+        if self.part in ("slips", "day"):
+            self.slip_closed_during_its_save()
         if self.part in ("menu", "day"):
             self.every_menu_window()
 

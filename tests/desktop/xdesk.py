@@ -658,3 +658,15 @@ def write_gbk(path, text):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as f:
         f.write(text.replace("\r\n", "\n").replace("\n", "\r\n").encode("gbk"))
+
+
+def close_by_title_bar(window):
+    """Clicks the close button of the window's title bar, as a person closes
+    it: the window manager asks the program to close the window (the button
+    sits at the right end of openbox's title bar)."""
+    x, y, w, _ = window.client_rect()
+    _, right, top, _ = window.frame_extents()
+    window.activate()
+    window.desktop.xdotool("mousemove", str(x + w + right - top // 2), str(y - top // 2))
+    time.sleep(0.15)
+    window.desktop.xdotool("click", "1")

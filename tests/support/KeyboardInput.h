@@ -154,4 +154,12 @@ inline void WindowClick(QWidget* widget, QPoint pos = QPoint(-1, -1))
 }
 inline void PressEscapeKey() { PressKey(Qt::Key_Escape, QStringLiteral("\x1b")); }
 
+// The title bar's close (or Alt+F4) as the platform asks for it: a close
+// request to the widget's top-level window. True when the window took it.
+inline bool TitleBarClose(QWidget* widget)
+{
+    QWindow* window = PlatformWindow(widget);
+    return window && window->close();
+}
+
 }  // namespace hostra::test

@@ -439,6 +439,7 @@ bool FrmKq::eventFilter(QObject* watched, QEvent* event)
 void FrmKq::setBusy(bool busy)
 {
     m_busy += busy ? 1 : -1;
+    m_busyState = m_busy > 0;
     if (m_busy > 0)
         setCursor(Qt::WaitCursor);
     else
@@ -759,6 +760,8 @@ void FrmKq::showFields(const TerminalFields& f)
 
 void FrmKq::CmdShb_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     TerminalFields fields = fieldsFromWindow();
     if (fields.number.isEmpty() || fields.department.isEmpty() || fields.name.isEmpty()) {
         m_registration->registerEvent(fields, 0);  // the failure sound; nothing is stored

@@ -17,6 +17,7 @@
 #include "client/attendance/rules/EmployeeCodeTable.h"
 
 #include "client/attendance/ui/WindowBusyScope.h"
+#include "client/common/ui/WindowBusy.h"
 
 #include <QWidget>
 #include <functional>
@@ -198,6 +199,7 @@ private:
     bool m_keyTimed = false;     // the first character's time is held
     double m_firstKeySeconds = 0;
     int m_busy = 0;
+    WindowBusyFlag m_busyState{this};  // set while m_busy > 0
     bool m_shbAllowed = true;    // the register button's own state, apart from busy
     bool m_cameraConnected = false;
     bool m_tableFullTold = false;

@@ -11,6 +11,8 @@
 // started it. Every run empties the condition list after reading it.
 #pragma once
 
+#include "client/common/ui/WindowBusy.h"
+
 #include <QSet>
 #include <QWidget>
 
@@ -141,7 +143,7 @@ private:
     QLabel* m_labYg = nullptr;
     QLabel* m_labStatus = nullptr;
     QSet<const QPushButton*> m_printable;  // the print buttons whose list has rows
-    bool m_busy = false;
+    WindowBusyFlag m_busy{this};
 };
 
 }  // namespace hostra

@@ -10,6 +10,8 @@
 // run after the day being read.
 #pragma once
 
+#include "client/common/ui/WindowBusy.h"
+
 #include <QWidget>
 
 class QComboBox;
@@ -88,7 +90,7 @@ private:
     QString m_comBmTag;
     // The department list was read: 所有部门 lists it whole.
     bool m_departmentsRead = false;
-    bool m_busy = false;
+    WindowBusyFlag m_busy{this};
 };
 
 }  // namespace hostra

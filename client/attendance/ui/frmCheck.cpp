@@ -452,6 +452,7 @@ void frmCheck::Form_Load()
 void frmCheck::setBusy(bool busy)
 {
     m_busy += busy ? 1 : -1;
+    m_busyState = m_busy > 0;
     if (m_busy > 0)
         setCursor(Qt::WaitCursor);
     else
@@ -1163,6 +1164,8 @@ bool frmCheck::settleBeforeWholeStore(const QString& database, const QString& it
 
 void frmCheck::AddQq_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     // The whole list is stored: one that was not read would replace the day's.
     if (Busy() || !dayRead())
         return;
@@ -1218,6 +1221,8 @@ void frmCheck::AddQq_Click()
 
 void frmCheck::DelQq_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     if (Busy() || !dayRead() || !settleBeforeWholeStore(AbsenceListDatabase(m_qqrq->text()), kAbsenceItem))
         return;
     FlexGrid& grid = *m_kqqqQd;
@@ -1302,6 +1307,8 @@ void frmCheck::LoadYgBc()
 
 void frmCheck::MakeQq_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     // Absences are made from every employee's shifts and the day's clock
     // records: made from lists that could not be read, they would be untrue.
     if (Busy() || !shiftsRead() || !dayRead() ||
@@ -1412,6 +1419,8 @@ void frmCheck::FreshTj_Click()
 
 void frmCheck::SaveTj_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     if (Busy() || !m_statsReady)
         return;
     const QString day = m_jgrq->text();

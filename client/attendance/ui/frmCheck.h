@@ -28,6 +28,7 @@
 #include "client/attendance/ui/WindowBusyScope.h"
 #include "client/common/rules/KeptSettling.h"
 #include "client/common/rules/SettledWrite.h"
+#include "client/common/ui/WindowBusy.h"
 
 #include <QWidget>
 
@@ -249,6 +250,7 @@ private:
     QList<QStringList> m_unlistedClocks;
     QString m_kqqqQdTag;
     int m_busy = 0;
+    WindowBusyFlag m_busyState{this};  // set while m_busy > 0
     bool m_editing = true;  // the revision of the grids is allowed (AddQq's state)
     bool m_statsReady = false;  // a computation not stored yet: SaveTj may run
     // What the window read: the shift periods, the day's clock and absence

@@ -8,6 +8,7 @@
 #include "client/common/ui/GridTextIo.h"
 #include "client/common/ui/ListHelpers.h"
 #include "client/common/ui/SaveUnconfirmed.h"
+#include "client/common/ui/WindowBusy.h"
 #include "client/core/ProtocolApi.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/PictureButtonRow.h"
@@ -330,6 +331,8 @@ void FlmcFrm::cmdDel_Click()
 
 void FlmcFrm::CmdSave_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     using namespace tavo::ui;
     FlexGrid& grid = *m_flxxQd;
     // The grid holds the loaded category; the list cannot change while the

@@ -225,6 +225,8 @@ void PicCap::Timer1_Timer()
 
 void PicCap::CapCmd_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     if (m_busy)
         return;
     m_busy = true;

@@ -10,6 +10,7 @@
 // keeps working; a capture then stores nothing.
 #pragma once
 
+#include "client/common/ui/WindowBusy.h"
 #include "client/devices/rules/PictureFit.h"
 #include "client/devices/rules/Surveillance.h"
 
@@ -92,7 +93,7 @@ private:
     TwipsBox m_box;
     ChangeFilter m_filter;
     QString m_alarm;
-    bool m_busy = false;
+    WindowBusyFlag m_busy{this};
     bool m_disconnected = false;
 };
 

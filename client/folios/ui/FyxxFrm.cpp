@@ -17,6 +17,7 @@
 #include "client/frontdesk/rules/RoomRecordService.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
+#include "client/widgets/TypeOverValue.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 #include "shared/ui/MessageSink.h"
@@ -401,8 +402,11 @@ void FyxxFrm::LoadJzhList(QComboBox* list)
 void FyxxFrm::Jzh_Change()
 {
     const QString folio = tavo::TrimBlanks(m_jzh->currentText());
-    if (FolioNumber::valid(folio))
-        FreshFyxx(folio);
+    if (!FolioNumber::valid(folio))
+        return;
+    // Loaded or told, the number is typed over by the next one.
+    const TypeOverAfter typeOver(*m_jzh);
+    FreshFyxx(folio);
 }
 
 bool FyxxFrm::LoadJzhxx(const QString& folio, const QString& item, FlexGrid* grid, int amountCol, int totalCol,
@@ -650,11 +654,7 @@ void FyxxFrm::showEvent(QShowEvent* event)
 
 void FyxxFrm::closeEvent(QCloseEvent* event)
 {
-    // A folio is loading: the close waits for the load.
-    if (m_busy) {
-        event->ignore();
-        return;
-    }
+    // A close during a load or an entry is held until it ends (WindowBusy).
     const QPointer<FyxxFrm> self(this);
     m_roomServiceDetails.writeBack(m_api);
     if (!self)

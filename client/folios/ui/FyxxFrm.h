@@ -13,6 +13,7 @@
 #pragma once
 
 #include "client/common/rules/SettledWrite.h"
+#include "client/common/ui/WindowBusy.h"
 #include "client/folios/rules/ChargeLedger.h"
 #include "client/folios/rules/FolioAccount.h"
 #include "client/folios/rules/RoomServiceDetailList.h"
@@ -267,7 +268,7 @@ private:
     folios::FolioAccount m_account;
     bool m_accountLoaded = false;
     folios::RoomServiceDetailList m_roomServiceDetails;
-    bool m_busy = false;
+    WindowBusyFlag m_busy{this};
     QString m_pendingFolio;
     // A panel handler is running: another click does nothing.
     bool m_entryBusy = false;

@@ -18,6 +18,7 @@
 #include "client/frontdesk/rules/DeskClaims.h"
 #include "client/folios/ui/DepositReceipt.h"
 #include "client/widgets/FlexGrid.h"
+#include "client/widgets/TypeOverValue.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 #include "shared/ui/MessageSink.h"
@@ -144,6 +145,8 @@ void FyxxFrm::RunEntry(const std::function<void()>& body)
     if (m_entryBusy || m_busy)
         return;
     const QPointer<FyxxFrm> self(this);
+    // A close meanwhile waits for the entry's end: its message and log line.
+    const WindowBusy busy(this);
     m_entryBusy = true;
     body();
     if (self)
@@ -186,6 +189,8 @@ bool FyxxFrm::FolioChecked(QString* folio)
     *folio = m_jzh->currentText();
     const QString error = folios::FolioTextError(*folio);
     if (!error.isEmpty()) {
+        // The number told of is typed over by the next one.
+        const TypeOverAfter typeOver(*m_jzh);
         Tell(error, folios::kMissingInputTitle);
         return false;
     }
@@ -236,6 +241,8 @@ bool FyxxFrm::PostingAllowed(const QString& folio, const QString& failure, const
         Tell(folios::kNoPostingRightMessage, folios::kNoPostingRightTitle);
         return false;
     case folios::PostingRefusal::NotOpen: {
+        // The number told of is typed over by the next one.
+        const TypeOverAfter typeOver(*m_jzh);
         if (m_account.folio() == folio) {
             m_jzhTag = QStringLiteral("失效");
             SetPostingEnabled(false);
@@ -520,7 +527,8 @@ void FyxxFrm::DeleteEntry(const Removal& removal)
 void FyxxFrm::ListPrint(ChargeKind kind)
 {
     RunEntry([&] {
-        const QString title = QStringLiteral("结账号：") + m_jzh->currentText() + QStringLiteral("的") +
+        // The folio the list shows, whatever the box holds now.
+        const QString title = QStringLiteral("结账号：") + m_account.folio() + QStringLiteral("的") +
                               folios::ChargeItemName(kind) + QStringLiteral("清单");
         const QPointer<FyxxFrm> self(this);
         CurrentLogin().SaveLogRec(QStringLiteral("清单打印操作"), tavo::SanitizeFieldText(title));

@@ -135,8 +135,11 @@ void JzhxxFrm::Jzh_Change()
     if (m_showing)
         return;
     const QString folio = tavo::TrimBlanks(m_jzh->text());
-    if (FolioNumber::valid(folio))
-        LoadJzhToGrid(folio, m_jzhmxQd);
+    if (!FolioNumber::valid(folio))
+        return;
+    // Loaded or told, the number is typed over by the next one.
+    const TypeOverAfter typeOver(*m_jzh);
+    LoadJzhToGrid(folio, m_jzhmxQd);
 }
 
 void JzhxxFrm::LoadJzhToGrid(const QString& folio, FlexGrid* grid)
@@ -295,7 +298,9 @@ int JzhxxFrm::ChosenRow() const
 
 void JzhxxFrm::closeEvent(QCloseEvent* event)
 {
-    if (m_busy || m_loading || m_tree->busy()) {
+    // A close during a load is held until it ends (WindowBusy); the tree
+    // fills by itself.
+    if (m_tree->busy()) {
         event->ignore();
         return;
     }

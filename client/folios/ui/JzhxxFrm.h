@@ -9,6 +9,7 @@
 // hides it, and it refuses to close while it loads or fetches a photo.
 #pragma once
 
+#include "client/common/ui/WindowBusy.h"
 #include "client/devices/rules/PictureFit.h"
 #include "client/folios/rules/FolioRegister.h"
 #include "client/folios/rules/FolioViewRows.h"
@@ -108,8 +109,8 @@ private:
     TwipsBox m_photoBox;
     QString m_jzhTag;
     QString m_dbPath;
-    bool m_busy = false;
-    bool m_loading = false;  // a folio is being read
+    WindowBusyFlag m_busy{this};
+    WindowBusyFlag m_loading{this};  // a folio is being read
     bool m_showing = false;  // Jzh set by ShowFolio: no second load
     QString m_pending;       // a folio asked for while one loads
 };

@@ -26,6 +26,7 @@
 #include "client/frontdesk/ui/Fjxxfrm.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
+#include "client/widgets/TypeOverValue.h"
 #include "shared/text/TextUtil.h"
 #include "shared/ui/MessageSink.h"
 
@@ -345,6 +346,8 @@ void JztfFrm::Jzh_Change()
     const QString text = m_jzh->currentText();
     if (!FolioNumber::valid(text))
         return;
+    // Loaded or told, the number is typed over by the next one.
+    const TypeOverAfter typeOver(*m_jzh);
     LoadCheckoutFolio(text);
 }
 
@@ -550,6 +553,8 @@ PostingResult JztfFrm::SaveRoomFeeLine(int row)
 
 void JztfFrm::QrCmd_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     // One settlement per click, whatever reaches the button meanwhile.
     if (m_busy)
         return;
@@ -903,11 +908,8 @@ void JztfFrm::showEvent(QShowEvent* event)
 
 void JztfFrm::closeEvent(QCloseEvent* event)
 {
-    // A load or a computation is running: the close waits for it.
-    if (m_busy) {
-        event->ignore();
-        return;
-    }
+    // A close during a load, a computation or a check-out is held until it
+    // ends (WindowBusy).
     m_timer1->stop();
     Fjxxfrm::RequestUnload();
     QWidget::closeEvent(event);

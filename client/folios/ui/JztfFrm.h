@@ -11,6 +11,7 @@
 // busy: its buttons do nothing and it refuses to close.
 #pragma once
 
+#include "client/common/ui/WindowBusy.h"
 #include "client/folios/rules/CheckoutCommit.h"
 #include "client/folios/rules/CheckoutConfirm.h"
 #include "client/folios/rules/CheckoutListing.h"
@@ -178,7 +179,7 @@ private:
     ImageButton* m_jgbCmd = nullptr;
     QTimer* m_timer1 = nullptr;
 
-    bool m_busy = false;
+    WindowBusyFlag m_busy{this};
     QString m_pendingFolio;
     QString m_folio;
     bool m_listingComplete = false;

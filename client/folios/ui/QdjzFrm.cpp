@@ -23,6 +23,7 @@
 #include "client/folios/ui/Jzhfrm.h"
 #include "client/frontdesk/rules/FolioNumber.h"
 #include "client/widgets/FlexGrid.h"
+#include "client/widgets/TypeOverValue.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 #include "shared/ui/MessageSink.h"
@@ -230,6 +231,8 @@ void QdjzFrm::Jzh_Change()
         return;
     }
     const QPointer<QdjzFrm> self(this);
+    // Loaded or told, the number is typed over by the next one.
+    const TypeOverAfter typeOver(*m_jzh);
     m_busy = true;
     setCursor(Qt::WaitCursor);
     QString next = folio;
@@ -317,6 +320,8 @@ void QdjzFrm::RunEntry(const std::function<void()>& body)
     if (m_entryBusy || m_busy)
         return;
     const QPointer<QdjzFrm> self(this);
+    // A close meanwhile waits for the save's end: its message and log line.
+    const WindowBusy busy(this);
     m_entryBusy = true;
     body();
     if (self)
@@ -344,6 +349,8 @@ bool QdjzFrm::FolioChecked(QString* folio)
     *folio = m_jzh->currentText();
     const QString error = folios::FolioTextError(*folio);
     if (!error.isEmpty()) {
+        // The number told of is typed over by the next one.
+        const TypeOverAfter typeOver(*m_jzh);
         Tell(error, folios::kMissingInputTitle);
         return false;
     }
@@ -368,6 +375,8 @@ bool QdjzFrm::PostingAllowed(const QString& folio, const QString& failure, const
         Tell(folios::kNoPostingRightMessage, folios::kNoPostingRightTitle);
         return false;
     case folios::PostingRefusal::NotOpen: {
+        // The number told of is typed over by the next one.
+        const TypeOverAfter typeOver(*m_jzh);
         // Charges on a settled or unknown folio would never be settled.
         Tell(folios::kFolioNotOpenMessage, folios::kMissingInputTitle);
         if (!self)
@@ -625,7 +634,8 @@ void QdjzFrm::XfDel_Click()
 void QdjzFrm::XfPrint_Click()
 {
     RunEntry([&] {
-        const QString title = QStringLiteral("结账号：") + m_jzh->currentText() + QStringLiteral("的") + kCaption +
+        // The folio the list shows, whatever the box holds now.
+        const QString title = QStringLiteral("结账号：") + m_account.folio() + QStringLiteral("的") + kCaption +
                               QStringLiteral("清单");
         const QPointer<QdjzFrm> self(this);
         CurrentLogin().SaveLogRec(QStringLiteral("消费签单打印操作"), tavo::SanitizeFieldText(title));
@@ -658,11 +668,7 @@ bool QdjzFrm::eventFilter(QObject* watched, QEvent* event)
 
 void QdjzFrm::closeEvent(QCloseEvent* event)
 {
-    // A load is running: the close waits for it.
-    if (m_busy) {
-        event->ignore();
-        return;
-    }
+    // A close during a load or a save is held until it ends (WindowBusy).
     m_timer1->stop();
     QWidget::closeEvent(event);
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "client/common/rules/SettledWrite.h"
+#include "client/common/ui/WindowBusy.h"
 #include "client/folios/rules/ChargeLedger.h"
 #include "client/folios/rules/FolioAccount.h"
 
@@ -109,7 +110,7 @@ private:
     FlexGrid* m_grid = nullptr;
     QTimer* m_timer1 = nullptr;
     folios::FolioAccount m_account;
-    bool m_busy = false;        // a load runs
+    WindowBusyFlag m_busy{this};  // a load runs
     bool m_entryBusy = false;   // an add, delete or print runs
     QString m_pendingFolio;
 };

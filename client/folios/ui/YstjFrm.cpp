@@ -316,11 +316,8 @@ void YstjFrm::CmdFile_Click()
 
 void YstjFrm::closeEvent(QCloseEvent* event)
 {
-    // The audit is running: it must reach its end.
-    if (m_busy) {
-        event->ignore();
-        return;
-    }
+    // The audit running reaches its end first: the close is held till then
+    // (WindowBusy).
     m_timer1->stop();
     QWidget::closeEvent(event);
 }

@@ -5,6 +5,7 @@
 // "夜审记录清单" and saved as a text file.
 #pragma once
 
+#include "client/common/ui/WindowBusy.h"
 #include "client/folios/rules/NightAudit.h"
 
 #include <QString>
@@ -84,7 +85,7 @@ private:
     ImageButton* m_cmdPrint = nullptr;
     ImageButton* m_cmdFile = nullptr;
 
-    bool m_busy = false;
+    WindowBusyFlag m_busy{this};
     std::unique_ptr<folios::NightAudit> m_audit;
 };
 

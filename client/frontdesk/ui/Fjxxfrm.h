@@ -8,6 +8,7 @@
 // visible window and unloads a hidden, idle one.
 #pragma once
 
+#include "client/common/ui/WindowBusy.h"
 #include "client/frontdesk/rules/PriceTable.h"
 
 #include <QWidget>
@@ -49,7 +50,7 @@ private:
     ProtocolApi& m_api;
     PriceTable m_table;
     FlexGrid* m_fjxxQd = nullptr;
-    bool m_busy = false;
+    WindowBusyFlag m_busy{this};
 };
 
 }  // namespace hostra

@@ -244,6 +244,7 @@ Ftxxfrm::Ftxxfrm(ProtocolApi& api, LoginState& login, QWidget* owner)
 void Ftxxfrm::SetBusy(bool busy)
 {
     m_busy += busy ? 1 : -1;
+    m_busyState = m_busy > 0;
     if (m_busy > 0)
         setCursor(Qt::WaitCursor);
     else
@@ -535,6 +536,8 @@ QString Ftxxfrm::SelectedRoom() const
 
 void Ftxxfrm::ChangeStatus(int k)
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     if (k < 0 || k >= kLegendSlots)
         return;
     const QString room = SelectedRoom();

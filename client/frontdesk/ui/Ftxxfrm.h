@@ -11,6 +11,7 @@
 // meanwhile.
 #pragma once
 
+#include "client/common/ui/WindowBusy.h"
 #include "client/frontdesk/rules/RoomBoardModel.h"
 #include "client/frontdesk/ui/KfxxFrm.h"
 
@@ -115,6 +116,7 @@ private:
     // over when the board closes.
     bool m_settingsRead = true;
     int m_busy = 0;
+    WindowBusyFlag m_busyState{this};  // set while m_busy > 0
     bool m_reloading = false;
 
     QList<QLabel*> m_fttl;

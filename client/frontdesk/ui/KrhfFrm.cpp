@@ -334,6 +334,8 @@ void KrhfFrm::Hfyy_Change() { ForgetRegistration(); }
 
 void KrhfFrm::XgCmd_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     const QString oldRoom = m_yfjh->text();
     const QString newRoom = m_xfjh->text();
     const QString reason = m_hfyy->currentText();
@@ -366,6 +368,8 @@ void KrhfFrm::XgCmd_Click()
 
 void KrhfFrm::QrCmd_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     if (m_busy)
         return;
     RoomChangeRequest request;

@@ -9,6 +9,7 @@
 // SettleKept): finished and told saved, or told not saved.
 #pragma once
 
+#include "client/common/ui/WindowBusy.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
 
 #include <QList>
@@ -86,7 +87,7 @@ private:
     LoginState& m_login;
     QList<RoomRow> m_occupied;
     QList<RoomRow> m_vacant;
-    bool m_busy = false;
+    WindowBusyFlag m_busy{this};
     bool m_afterUseRead = false;
 
     FlexGrid* m_krfjQd = nullptr;

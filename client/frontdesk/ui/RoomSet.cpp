@@ -361,6 +361,8 @@ bool RoomSet::SettleEarlierWrites(const QString& room, bool deletion, bool* room
 
 void RoomSet::CmdAdd_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     TrimFields();
     const QString type = tavo::TrimSpaces(m_fjlx->currentText());
     if (m_fjh->text().isEmpty()) {
@@ -431,6 +433,8 @@ void RoomSet::CmdAdd_Click()
 
 void RoomSet::CmdModify_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     TrimFields();
     if (m_fjh->text().isEmpty()) {
         ShowNotice(QStringLiteral("请选择要修改的记录,再执行本功能！"));
@@ -491,6 +495,8 @@ void RoomSet::CmdModify_Click()
 
 void RoomSet::cmdDel_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     const int row = m_kfxxQd->Row();
     if (row < 1 || row >= m_kfxxQd->Rows())
         return;

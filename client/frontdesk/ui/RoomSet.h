@@ -12,6 +12,7 @@
 
 #include "client/common/rules/GuardedWrite.h"
 #include "client/common/rules/SettledWrite.h"
+#include "client/common/ui/WindowBusy.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
 #include "client/devices/rules/PictureFit.h"
 
@@ -124,7 +125,7 @@ private:
 
     ProtocolApi& m_api;
     LoginState& m_login;
-    bool m_busy = false;
+    WindowBusyFlag m_busy{this};
     // Adds (the record) and deletions ("") whose answer never came and whose
     // record could not be read: settled by the next add, modify or delete.
     UnconfirmedWrites m_unconfirmed{RoomSetScope()};

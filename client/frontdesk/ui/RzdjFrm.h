@@ -5,6 +5,7 @@
 // is refused. Closing it while shown only hides it.
 #pragma once
 
+#include "client/common/ui/WindowBusy.h"
 #include "client/frontdesk/rules/GuestBlock.h"
 #include "client/frontdesk/rules/RegistrationBuffer.h"
 
@@ -205,7 +206,7 @@ private:
     bool m_showingGuest = false;  // the fields are being filled
     QString m_ownerOf;            // the folio JzhOwner tells of
     QString m_copied;
-    bool m_busy = false;
+    WindowBusyFlag m_busy{this};
     // Whether the Ft list's last read was answered (the default 包房 stands
     // only for a list that was read), and whether the price table of the
     // room type shown could not be read (no price is then taken).

@@ -365,6 +365,8 @@ void RzjdFrm::DjCmd_Click()
 
 void RzjdFrm::QrCmd_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     if (m_busy)
         return;
     QList<ChosenRoom> chosen = ChosenRooms();

@@ -5,6 +5,7 @@
 // buttons and grids are disabled and it refuses to close.
 #pragma once
 
+#include "client/common/ui/WindowBusy.h"
 #include "client/frontdesk/rules/CheckInCommit.h"
 #include "client/frontdesk/rules/CheckInRules.h"
 #include "client/frontdesk/rules/RoomChoice.h"
@@ -81,7 +82,7 @@ private:
     ProtocolApi& m_api;
     LoginState& m_login;
     RoomChoice m_choice;
-    bool m_busy = false;
+    WindowBusyFlag m_busy{this};
     bool m_statusesRead = false;
 
     FlexGrid* m_kxkfqd = nullptr;

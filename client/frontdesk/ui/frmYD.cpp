@@ -473,6 +473,8 @@ QStringList frmYD::ListNumbers() const
 
 void frmYD::CmdAdd_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     const QString number = m_yddh->text();
     if (number.isEmpty() || ListNumbers().contains(number)) {
         // Starting an entry writes nothing: what earlier presses left is
@@ -747,6 +749,8 @@ void frmYD::ShowReservation(int row)
 
 void frmYD::cmdDel_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     QList<QStringList> rows;
     for (int r = 1; r < m_ydxxQd->Rows(); ++r)
         rows << m_ydxxQd->Matrix().RowTexts(r);
@@ -796,6 +800,8 @@ void frmYD::CmdPrint_Click()
 
 void frmYD::CmdRange_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     const QPointer<frmYD> self(this);
     const QDate today = m_clock.today();
     QStringList failed;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "client/common/rules/SettledWrite.h"
+#include "client/common/ui/WindowBusy.h"
 #include "client/frontdesk/rules/ReservationStore.h"
 
 #include <QWidget>
@@ -157,7 +158,7 @@ private:
     ProtocolApi& m_api;
     const ClockService& m_clock;
     const LoginSession& m_session;
-    bool m_busy = false;
+    WindowBusyFlag m_busy{this};
     // The category 客房类型 was read: a marked room's type missing from it is
     // a setup error worth telling.
     bool m_typesRead = true;

@@ -12,6 +12,8 @@
 // once the current label's preview has closed.
 #pragma once
 
+#include "client/common/ui/WindowBusy.h"
+
 #include <QWidget>
 
 class QComboBox;
@@ -103,7 +105,7 @@ private:
     ImageButton* m_pldyCmd = nullptr;
     ImageButton* m_cmdSinglePrint = nullptr;
     ImageButton* m_cmdStop = nullptr;
-    bool m_busy = false;
+    WindowBusyFlag m_busy{this};
 };
 
 }  // namespace hostra

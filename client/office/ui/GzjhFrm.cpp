@@ -775,6 +775,8 @@ QList<std::pair<UnconfirmedWrites::Entry, QString>> GzjhFrm::SettleEarlierSaves(
 
 void GzjhFrm::CmdAdd_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     const QPointer<GzjhFrm> self(this);
     // An issue whose answer was lost, here or before the window was closed
     // or the program started again, is settled first and told (one found
@@ -896,6 +898,8 @@ void GzjhFrm::CmdAdd_Click()
 
 void GzjhFrm::CmdModify_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     const QString number = m_xdrqTag;
     if (RowOf(number) < 1) {
         Message(QStringLiteral("请先选择一个执行中的计划,修改内容后,再点击本按钮!"), QStringLiteral("操作错误"));
@@ -1027,6 +1031,8 @@ void GzjhFrm::CmdModify_Click()
 
 void GzjhFrm::cmdDel_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     int row = m_jhrwQd->Row();
     if (row < 1 || row >= m_jhrwQd->Rows())
         return;
@@ -1109,6 +1115,8 @@ void GzjhFrm::cmdDel_Click()
 
 void GzjhFrm::CmdRange_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     const QPointer<GzjhFrm> self(this);
     PlanRegister plans(m_api, m_login, m_clock, m_delay);
     SetBusy(true);

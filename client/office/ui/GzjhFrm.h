@@ -15,6 +15,7 @@
 #pragma once
 
 #include "client/common/rules/SettledWrite.h"
+#include "client/common/ui/WindowBusy.h"
 #include "client/office/rules/PlanRegister.h"
 
 #include <QCursor>
@@ -200,7 +201,7 @@ private:
     // change with the fields it changed (its log remark, written once it
     // is found stored).
     UnconfirmedWrites m_unconfirmed{office::WorkPlanScope()};
-    bool m_busy = false;
+    WindowBusyFlag m_busy{this};
 
     FlexGrid* m_jhrwQd = nullptr;
     QGroupBox* m_xdfrm = nullptr;

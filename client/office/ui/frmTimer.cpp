@@ -404,6 +404,8 @@ void frmTimer::Mbsj_LostFocus()
 
 void frmTimer::CmdAdd_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     QString key = m_rwdh->text();
     if (ListedKeys().contains(key))
         key.clear();
@@ -543,6 +545,8 @@ void frmTimer::Store(const QString& key)
 
 void frmTimer::CmdModify_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     const QString key = m_rwdh->text();
     if (m_rwxxQd->Rows() < 2 || key.isEmpty() || m_busy)
         return;
@@ -627,6 +631,8 @@ void frmTimer::DropRow(int row)
 
 void frmTimer::cmdDel_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     if (m_busy)
         return;
     const QList<QStringList> rows = DataRows();
@@ -669,6 +675,8 @@ void frmTimer::cmdDel_Click()
 
 void frmTimer::CmdRange_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     if (m_busy)
         return;
     const QPointer<frmTimer> self(this);

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "client/common/rules/SettledWrite.h"
+#include "client/common/ui/WindowBusy.h"
 #include "client/office/rules/TaskRegister.h"
 
 #include <QMetaObject>
@@ -145,7 +146,7 @@ private:
     // workstation's keeper holds them under the timed tasks' scope.
     UnconfirmedWrites m_unconfirmed{office::TimedTaskScope()};
     QString m_taskDb;
-    bool m_busy = false;
+    WindowBusyFlag m_busy{this};
     QStringList m_shownEntries;
     QMetaObject::Connection m_alarmFailed;
     QMetaObject::Connection m_alarmDone;

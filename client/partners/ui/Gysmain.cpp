@@ -156,6 +156,7 @@ Gysxx& Gysmain::Card()
 void Gysmain::SetBusy(bool busy)
 {
     m_busy += busy ? 1 : -1;
+    m_busyState = m_busy > 0;
     if (m_busy > 0)
         setCursor(Qt::WaitCursor);
     else

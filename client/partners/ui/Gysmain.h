@@ -5,6 +5,7 @@
 // stay in place.
 #pragma once
 
+#include "client/common/ui/WindowBusy.h"
 #include "client/partners/ui/RecentAccessList.h"
 
 #include <QPointer>
@@ -78,6 +79,7 @@ private:
     QPointer<Gysxx> m_card;
     std::unique_ptr<RecentAccessList> m_recent;
     int m_busy = 0;
+    WindowBusyFlag m_busyState{this};  // set while m_busy > 0
     bool m_written = false;
 };
 

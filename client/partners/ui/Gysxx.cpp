@@ -10,6 +10,7 @@
 #include "client/common/rules/KeptRetry.h"
 #include "client/common/rules/KeptSettling.h"
 #include "client/common/ui/SaveUnconfirmed.h"
+#include "client/common/ui/WindowBusy.h"
 #include "client/common/ui/WindowHelpers.h"
 #include "client/core/ParameterSet.h"
 #include "client/partners/ui/Gycpxx.h"
@@ -249,6 +250,8 @@ void Gysxx::ShowModal()
 
 void Gysxx::bc_cmd_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     tavo::ui::MessageSink& messages = tavo::ui::Messages();
     if (m_khmc->text().size() < partners::kSupplierNameMinimum) {
         messages.showMessage(QStringLiteral("非法的名称，请重新输入！"), QString(), tavo::ui::MsgButtons::Ok,

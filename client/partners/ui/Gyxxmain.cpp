@@ -129,6 +129,7 @@ Gyxxxx& Gyxxmain::Card()
 void Gyxxmain::SetBusy(bool busy)
 {
     m_busy += busy ? 1 : -1;
+    m_busyState = m_busy > 0;
     if (m_busy > 0)
         setCursor(Qt::WaitCursor);
     else

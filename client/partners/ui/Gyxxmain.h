@@ -3,6 +3,7 @@
 // at load and written back at unload), and the month-by-month query.
 #pragma once
 
+#include "client/common/ui/WindowBusy.h"
 #include "client/partners/ui/RecentAccessList.h"
 
 #include <QPointer>
@@ -67,6 +68,7 @@ private:
     QPointer<Gyxxxx> m_card;
     std::unique_ptr<RecentAccessList> m_recent;
     int m_busy = 0;
+    WindowBusyFlag m_busyState{this};  // set while m_busy > 0
     bool m_written = false;
 };
 

@@ -4,6 +4,7 @@
 #include "client/common/rules/KeptRetry.h"
 #include "client/common/rules/KeptSettling.h"
 #include "client/common/ui/SaveUnconfirmed.h"
+#include "client/common/ui/WindowBusy.h"
 #include "client/common/ui/WindowHelpers.h"
 #include "client/core/ClockService.h"
 #include "client/core/LoginState.h"
@@ -188,6 +189,8 @@ void Gyxxxx::ShowModal()
 
 void Gyxxxx::bc_cmd_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     const QPointer<Gyxxxx> self(this);
     const bool adding = m_bcTag == kModeAdd;
     const QString key = m_xxbh->text();

@@ -136,6 +136,7 @@ khxxxx& khxxmain::Card()
 void khxxmain::SetBusy(bool busy)
 {
     m_busy += busy ? 1 : -1;
+    m_busyState = m_busy > 0;
     if (m_busy > 0)
         setCursor(Qt::WaitCursor);
     else

@@ -4,6 +4,7 @@
 // back at unload).
 #pragma once
 
+#include "client/common/ui/WindowBusy.h"
 #include "client/partners/ui/RecentAccessList.h"
 
 #include <QPointer>
@@ -72,6 +73,7 @@ private:
     QPointer<khxxxx> m_card;
     std::unique_ptr<RecentAccessList> m_recent;
     int m_busy = 0;
+    WindowBusyFlag m_busyState{this};  // set while m_busy > 0
     bool m_written = false;
 };
 

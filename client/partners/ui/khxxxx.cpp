@@ -6,6 +6,7 @@
 #include "client/common/rules/PinyinInitials.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/SaveUnconfirmed.h"
+#include "client/common/ui/WindowBusy.h"
 #include "client/core/ClockService.h"
 #include "client/widgets/FlexGrid.h"
 #include "shared/text/TaggedText.h"
@@ -255,6 +256,8 @@ void khxxxx::ShowModal()
 
 void khxxxx::bc_cmd_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     tavo::ui::MessageSink& messages = tavo::ui::Messages();
     if (m_khmc->text().size() < kSaveMinimum) {
         messages.showMessage(QStringLiteral("非法的单位名称，请重新输入！"), kNotice, tavo::ui::MsgButtons::Ok,

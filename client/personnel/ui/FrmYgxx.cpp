@@ -588,6 +588,8 @@ void FrmYgxx::endEditorUse()
 
 void FrmYgxx::editorClosed()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     if (!m_editor || m_editor->isVisible())
         return;
     const QString tag = m_editor->Tag();
@@ -1011,6 +1013,8 @@ void FrmYgxx::showDepartment(const QString& department)
 
 void FrmYgxx::cmdDel_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     if (!m_session.hasRight(kRight) || m_editor || m_busy)
         return;
     const QString listed = ComBm->currentText();

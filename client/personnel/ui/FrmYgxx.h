@@ -11,6 +11,7 @@
 // can write the same employee.
 #pragma once
 
+#include "client/common/ui/WindowBusy.h"
 #include "client/personnel/rules/StaffRegister.h"
 #include "client/personnel/ui/PrintFormatChooser.h"
 #include "client/print/PrtFormat.h"
@@ -198,7 +199,7 @@ private:
     // The department list was read (an unread one is empty, and read again
     // before the list acts on it).
     bool m_departmentsRead = false;
-    bool m_busy = false;
+    WindowBusyFlag m_busy{this};
     QPointer<EmployeeEditor> m_editor;
     EditorUse m_use = EditorUse::Add;
     QString m_editorMode;

@@ -189,6 +189,8 @@ bool frmBm::acceptName(const QString& name)
 
 void frmBm::CmdAddBm_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     if (m_busy)
         return;
     const QString name = tavo::TrimSpaces(Bmmc->text());
@@ -227,6 +229,8 @@ void frmBm::CmdAddBm_Click()
 
 void frmBm::CmdDelBm_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     if (m_busy)
         return;
     const int row = Bmqd->Row();

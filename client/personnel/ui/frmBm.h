@@ -5,6 +5,7 @@
 // refuses to close.
 #pragma once
 
+#include "client/common/ui/WindowBusy.h"
 #include "client/personnel/rules/DepartmentRegister.h"
 
 #include <QWidget>
@@ -74,7 +75,7 @@ private:
 
     ProtocolApi& m_api;
     LoginState& m_login;
-    bool m_busy = false;
+    WindowBusyFlag m_busy{this};
     bool m_shown = false;
 };
 

@@ -363,6 +363,8 @@ QString RegisterTemplate::FieldText(int col) const
 
 void RegisterTemplate::CmdAdd_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     const QString key = m_number->text();
     if (key.isEmpty() || ListedKeys().contains(key))
         Prepare();
@@ -575,6 +577,8 @@ void RegisterTemplate::Store()
 
 void RegisterTemplate::Settle_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     const QPointer<RegisterTemplate> self(this);
     const QString key = m_number->text();
     if (m_grid->Rows() < 2 || key.isEmpty())
@@ -644,6 +648,8 @@ void RegisterTemplate::DropRow(int row)
 
 void RegisterTemplate::cmdDel_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     QList<QStringList> rows;
     for (int r = 1; r < m_grid->Rows(); ++r)
         rows << m_grid->Matrix().RowTexts(r);
@@ -741,6 +747,8 @@ void RegisterTemplate::Grid_Click()
 
 void RegisterTemplate::CmdRange_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     const QPointer<RegisterTemplate> self(this);
     bool failed = false;
     bool unconfirmed = false;

@@ -20,6 +20,7 @@
 #pragma once
 
 #include "client/common/rules/SettledWrite.h"
+#include "client/common/ui/WindowBusy.h"
 #include "client/registers/rules/RegisterMember.h"
 
 #include <QHash>
@@ -139,7 +140,7 @@ private:
     const LoginSession& m_session;
     std::function<void(int ms)> m_delay;
     QString m_database;
-    bool m_busy = false;
+    WindowBusyFlag m_busy{this};
 
     FlexGrid* m_grid = nullptr;
     QLineEdit* m_number = nullptr;

@@ -424,6 +424,8 @@ bool ShopSet::SettleEarlierSaves(const std::function<bool(const UnconfirmedWrite
 
 void ShopSet::CmdAdd_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     TrimFields();
     const auto error = [this](const QString& text) {
         Messages().showMessage(text, kErrorTitle, MsgButtons::Ok, MsgIcon::None, this);
@@ -482,6 +484,8 @@ void ShopSet::CmdAdd_Click()
 
 void ShopSet::CmdModify_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     TrimFields();
     if (m_pm->text().isEmpty()) {
         Messages().showMessage(QStringLiteral("请选择要修改的记录,再执行本功能！"), kNoticeTitle, MsgButtons::Ok,
@@ -538,6 +542,8 @@ void ShopSet::CmdModify_Click()
 
 void ShopSet::cmdDel_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     const int row = m_pmxxQd->Row();
     if (row < 1 || row >= m_pmxxQd->Rows())
         return;

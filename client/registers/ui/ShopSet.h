@@ -13,6 +13,7 @@
 #pragma once
 
 #include "client/common/rules/SettledWrite.h"
+#include "client/common/ui/WindowBusy.h"
 #include "client/registers/rules/ShopUnit.h"
 #include "client/devices/rules/PictureFit.h"
 
@@ -142,7 +143,7 @@ private:
 
     ProtocolApi& m_api;
     LoginState& m_login;
-    bool m_busy = false;
+    WindowBusyFlag m_busy{this};
     TwipsBox m_photoBox;
     // The file last chosen through FindPic: the only file ever uploaded.
     QString m_chosenPhoto;

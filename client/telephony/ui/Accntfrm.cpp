@@ -477,6 +477,7 @@ QLabel* Accntfrm::StatusPanel(int n) const
 void Accntfrm::SetMousePointer(int pointer)
 {
     m_mousePointer = pointer;
+    m_busyState = pointer != 0;
     if (pointer == kWaitPointer)
         setCursor(Qt::WaitCursor);
     else

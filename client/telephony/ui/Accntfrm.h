@@ -24,6 +24,7 @@
 // the window refuses to close.
 #pragma once
 
+#include "client/common/ui/WindowBusy.h"
 #include "client/telephony/rules/CallPricing.h"
 
 #include <QString>
@@ -360,6 +361,7 @@ private:
     QString m_mfQdTag;
     bool m_settingLists = false;
     int m_mousePointer = 0;
+    WindowBusyFlag m_busyState{this};  // set while the pointer is not the default
 };
 
 }  // namespace hostra

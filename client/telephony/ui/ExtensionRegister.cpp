@@ -118,6 +118,8 @@ bool Accntfrm::SaveUserRow(int row, const QString& number)
 
 void Accntfrm::UsrAdd_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     const QPointer<Accntfrm> self(this);
     const QString number = tavo::TrimSpaces(m_fjhm->text());
     m_fjhm->setText(number);
@@ -196,6 +198,8 @@ void Accntfrm::UsrAdd_Click()
 
 void Accntfrm::UsrDel_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     const QPointer<Accntfrm> self(this);
     const int row = m_userList->Row();
     if (!IsDataRow(*m_userList, row))

@@ -53,6 +53,8 @@ void Accntfrm::BillDate_Change()
 
 void Accntfrm::Timer1_Timer()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     // Only on the pricing page; never inside another operation or another
     // window's wait for the server.
     if (m_accntTab->currentIndex() != 0 || WaitInProgress() || Busy() || !m_unreadTables.isEmpty())

@@ -226,6 +226,8 @@ void Accntfrm::SettleKeptRateTables()
 
 void Accntfrm::FeeModify_Click()
 {
+    // A close meanwhile waits for the save's end (WindowBusy).
+    const WindowBusy busy(this);
     const QPointer<Accntfrm> self(this);
     const bool listMarked = m_feeList->Tag() == kRateModifiedMark;
     const bool paraMarked = m_feePara->Tag() == kRateModifiedMark;

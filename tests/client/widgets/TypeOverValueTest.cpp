@@ -3,13 +3,17 @@
 // them.
 #include "client/widgets/TypeOverValue.h"
 
+#include "client/core/EventPump.h"
 #include "tests/support/KeyboardInput.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
+#include <optional>
 
 using namespace hostra;
 using namespace hostra::test;
@@ -156,6 +160,44 @@ TEST(TypeOverProposedValueTest, AClickIntoTheBoxKeepsTheProgramsValueSelectedBut
     EXPECT_EQ(box->selectedText(), QStringLiteral("002"));
     WindowType(QStringLiteral("7"), &window);
     EXPECT_EQ(box->text(), QStringLiteral("7"));
+}
+
+// A load as a window runs it: begun where the box's number is complete,
+// waiting for the server, `meanwhile` run inside the wait.
+void Load(Form& form, const std::function<void()>& meanwhile = {}, bool waits = true)
+{
+    std::optional<TypeOverAfter> typeOver;
+    if (form.combo)
+        typeOver.emplace(*form.combo);
+    else
+        typeOver.emplace(*form.edit);
+    if (meanwhile)
+        QTimer::singleShot(0, meanwhile);
+    if (waits)
+        WaitUntil([] { return false; }, 60);
+}
+
+TEST_P(TypeOverValueTest, AfterALoadTheNumberIsTypedOverUnlessTheClerkTypedMeanwhile)
+{
+    Form form(GetParam());
+    ASSERT_TRUE(FocusOn(form.box()));
+    // The number typed in full loads; loaded, it is typed over.
+    form.type(QStringLiteral("270309081500"));
+    Load(form);
+    EXPECT_EQ(form.edit->selectedText(), QStringLiteral("270309081500"));
+    form.type(QStringLiteral("270310093000"));
+    EXPECT_EQ(form.edit->text(), QStringLiteral("270310093000"));
+
+    // Keys typed while it loads are held by the wait and handed on after it:
+    // the selection never takes them.
+    Load(form, [&] { form.type(QStringLiteral("12")); });
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(form.edit->text(), QStringLiteral("27031009300012"));
+    EXPECT_TRUE(form.edit->selectedText().isEmpty());
+
+    // Told of (a message, no wait): typed over as well.
+    Load(form, {}, false);
+    EXPECT_EQ(form.edit->selectedText(), QStringLiteral("27031009300012"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, TypeOverValueTest, ::testing::Values(false, true),

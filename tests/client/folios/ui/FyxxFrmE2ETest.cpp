@@ -6,6 +6,7 @@
 #include "tests/client/frontdesk/ui/FrontdeskServerTest.h"
 
 #include "client/common/rules/ReadChecked.h"
+#include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/ProtocolTreeStore.h"
 #include "client/core/LoginSession.h"
 #include "client/folios/rules/ChargeLedger.h"
@@ -22,6 +23,7 @@
 #include "shared/text/TextUtil.h"
 #include "shared/tree/DatabaseTree.h"
 #include "tests/client/folios/rules/FoliosTestSupport.h"
+#include "tests/client/folios/ui/ShownListTitle.h"
 #include "tests/support/ForwardingProtocolApi.h"
 #include "tests/support/GridTestSupport.h"
 #include "tests/support/KeyboardInput.h"
@@ -681,4 +683,38 @@ TEST_F(FyxxFrmE2E, AnUnreadableRoomServiceListIsNotWrittenAtClose)
     EXPECT_EQ(failing.writes, 0);
     EXPECT_EQ(ReadChecked(client.api, RoomServiceDetailDb(), kRoomServiceDetailItem, "洗衣").outcome,
               ReadOutcome::Missing);
+}
+
+// The box told of an expired folio: its number is typed over, so the next
+// folio's number typed stands alone and loads. A deposit list printed after
+// a search that found nothing ("0个相关结账号" in the box) is headed by the
+// folio it lists, never by the box's text.
+TEST_F(FyxxFrmE2E, AfterTheExpiredFolioBoxTheNextNumberTakesItsPlaceAndListsTakeTheFolioShown)
+{
+    registerFolio(kOther, QStringLiteral("<基本信息>") + Bed("赵强", "1") + QStringLiteral("</基本信息>"));
+    ASSERT_TRUE(folios::FolioRegister(client.api, login, clock).DelJzh(kFolio));
+    ChargeLedger other{client.api, login, clock};
+    ASSERT_EQ(other.SaveBills(kOther, int(ChargeKind::Deposit), "<实收金额>50.00</实收金额>").code(), 0);
+    open();
+    ASSERT_TRUE(FocusOn(fee->Jzh()));
+    ASSERT_TRUE(WaitFor([&] { return !fee->Busy() && fee->Account().folio() == kOther; }));
+    ASSERT_TRUE(TypePaced(kFolio, 5));
+    ASSERT_TRUE(WaitFor([&] { return !fee->Busy() && fee->Account().folio() == kFolio; }));
+    ASSERT_EQ(sink.messageTexts(), QStringList{"该结账号已经过期或结清！"});
+    sink.calls.clear();
+    ASSERT_TRUE(FocusOn(fee->Jzh()));
+    ASSERT_TRUE(TypePaced(kOther, 5));
+    ASSERT_TRUE(WaitFor([&] { return !fee->Busy() && fee->Account().folio() == kOther; }));
+    EXPECT_EQ(fee->Jzh()->currentText(), kOther);
+    EXPECT_EQ(fee->Krxm()->text(), "赵强");
+    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(",").toStdString();
+
+    // A search that finds no folio leaves its count in the box.
+    ASSERT_TRUE(TypePaced(QStringLiteral("无此人\r"), 5));
+    ASSERT_TRUE(WaitFor([&] { return !fee->Busy() && fee->Jzh()->currentText().contains("个相关结账号"); }));
+    ASSERT_EQ(fee->Account().folio(), kOther);
+    const QString title = ShownListTitle([&] { fee->YjQdPrint_Click(); });
+    EXPECT_EQ(title, "结账号：" + kOther + "的信用押金信息清单");
+    if (CmnGrd::Loaded())
+        CmnGrd::Unload();
 }

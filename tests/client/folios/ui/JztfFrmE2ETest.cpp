@@ -1,7 +1,8 @@
 // The check-out window against the in-process server: a folio's rooms and
 // beds listed and ticked, the band proposed, the fees computed and typed,
 // the totals from the folio's own account, reads that fail, the room-fee
-// line, and a busy window that takes no second click and refuses to close.
+// line, and a busy window that takes no second click and closes only once
+// its work has ended.
 #include "tests/client/folios/ui/CheckoutTestSupport.h"
 
 #include "client/folios/ui/Register.h"
@@ -416,7 +417,7 @@ TEST_F(JztfFrmE2E, TheRoomFeeLineIsHandledByWhoeverIsLoggedInNow)
                     .contains(tavo::protocol::kErrorMark));
 }
 
-TEST_F(JztfFrmE2E, ABusyWindowTakesNoSecondClickAndRefusesToClose)
+TEST_F(JztfFrmE2E, ABusyWindowTakesNoSecondClickAndClosesOnlyOnceTheWorkHasEnded)
 {
     TroubledApi troubled(client.api);
     open(&troubled);
@@ -425,16 +426,37 @@ TEST_F(JztfFrmE2E, ABusyWindowTakesNoSecondClickAndRefusesToClose)
     grid().SetTextMatrix(1, kStatusCol, kHourlyRoomStatus);
     troubled.watchDatabase = kCategories;
     troubled.watchedReads = 0;
+    bool closeTaken = true;
     troubled.meanwhile = [&] {
         window->DjCmd_Click();
-        window->close();
+        closeTaken = window->close();
     };
     window->DjCmd_Click();
     EXPECT_EQ(troubled.watchedReads, 1);
+    EXPECT_FALSE(closeTaken);
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->Busy());
-    window->close();
-    EXPECT_FALSE(window->isVisible());
+    // The close asked for meanwhile is made once the computation has ended.
+    EXPECT_TRUE(WaitFor([&] { return !window->isVisible(); }));
+}
+
+// The folio typed, loaded or told of as unknown, is typed over: the next
+// folio's number typed stands alone and loads.
+TEST_F(JztfFrmE2E, TheNextFolioNumberTypedTakesThePlaceOfTheOneLoadedOrToldOf)
+{
+    open();
+    ASSERT_TRUE(FocusOn(window->Jzh()));
+    const QString unknown = QStringLiteral("270101000000");
+    for (const QString& folio : {kFolio, unknown, kSolo}) {
+        SCOPED_TRACE(folio.toStdString());
+        sink.calls.clear();
+        ASSERT_TRUE(TypePaced(folio, 5));
+        ASSERT_TRUE(WaitFor([&] { return !window->Busy() && window->Folio() == folio; }));
+        EXPECT_EQ(window->Jzh()->currentText(), folio);
+        EXPECT_EQ(sink.messageTexts(), folio == unknown ? QStringList{"结账号：" + unknown} : QStringList{});
+        ASSERT_TRUE(FocusOn(window->Jzh()));
+    }
+    EXPECT_EQ(Column(grid(), kGuestCol), QStringList{"王五"});
 }
 
 TEST_F(JztfFrmE2E, TheMenuOpensTheCheckoutWindow)

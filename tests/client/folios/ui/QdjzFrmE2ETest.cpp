@@ -22,6 +22,7 @@
 #include "client/widgets/FlexGrid.h"
 #include "shared/text/TaggedText.h"
 #include "tests/client/folios/rules/FoliosTestSupport.h"
+#include "tests/client/folios/ui/ShownListTitle.h"
 #include "tests/support/ForwardingProtocolApi.h"
 #include "tests/support/GridTestSupport.h"
 #include "tests/support/KeyboardInput.h"
@@ -39,6 +40,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 using namespace hostra;
 using namespace hostra::folios;
@@ -76,6 +78,27 @@ public:
         if (beforeRead)
             beforeRead();
         return ForwardingProtocolApi::ReadRecord(d, i, k);
+    }
+};
+
+// The server holds the reply of the first write after `meanwhile` was set:
+// the step runs while the client waits for it (a close request of the
+// clerk's), then the write goes on.
+class HeldWriteApi final : public ForwardingProtocolApi {
+public:
+    using ForwardingProtocolApi::ForwardingProtocolApi;
+    std::function<void()> meanwhile;
+    int held = 0;
+
+protected:
+    bool mayWrite() override
+    {
+        if (const std::function<void()> step = std::exchange(meanwhile, nullptr)) {
+            ++held;
+            QTimer::singleShot(0, step);
+            WaitUntil([] { return false; }, 150);
+        }
+        return true;
     }
 };
 
@@ -220,7 +243,10 @@ TEST_F(SlipsE2E, AFolioNumberTypedAtAClerksPaceLoadsItWholeAndTakesTheSlip)
     EXPECT_GT(duringWaits, 0);
     ASSERT_TRUE(WaitFor([&] { return !slips->Busy() && slips->Account().folio() == kFolio; }));
     EXPECT_EQ(slips->Jzh()->currentText(), kFolio + QStringLiteral("  "));
-    ASSERT_TRUE(TypePaced(QStringLiteral("\b\b"), 15));
+    // Loaded again with them, the folio's number is typed over now.
+    EXPECT_EQ(slips->Jzh()->lineEdit()->selectedText(), kFolio + QStringLiteral("  "));
+    ASSERT_TRUE(TypePaced(kFolio, 15));
+    ASSERT_TRUE(WaitFor([&] { return !slips->Busy() && slips->Account().folio() == kFolio; }));
     ASSERT_EQ(slips->Jzh()->currentText(), kFolio);
     EXPECT_EQ(slips->Krxm()->text(), "王芳");
 
@@ -407,21 +433,8 @@ TEST_F(SlipsE2E, TheListPrintIsTitledByTheFolioAndTheWindow)
     slips->CyylQd()->SetRowSel(1);
     slips->CyylQd()->SetColSel(slips->CyylQd()->Col());
     login.clearLog();
-    QString title;
     int rows = 0;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!CmnGrd::Loaded() || QApplication::activeModalWidget() != &CmnGrd::Instance())
-            return;
-        title = CmnGrd::Instance().windowTitle();
-        rows = CmnGrd::Instance().Grd()->Rows();
-        CmnGrd::Instance().close();
-        poll.stop();
-    });
-    poll.start();
-    slips->XfPrint_Click();
-    poll.stop();
+    const QString title = ShownListTitle([&] { slips->XfPrint_Click(); }, &rows);
     const QString expected = "结账号：" + kFolio + "的客人记账号综合消费服务签单记账清单";
     EXPECT_EQ(title, expected);
     EXPECT_EQ(rows, 3);
@@ -714,4 +727,133 @@ TEST_F(SlipsE2E, AWindowClosedWithItsFolioFieldFocusedLoadsNothingMore)
             slips.reset();
         EXPECT_EQ(api.reads, before);
     }
+}
+
+// The title bar's close during a slip's save: the window stays while the
+// server holds the reply, the save goes on to its end (the slip, its journal
+// copy and the "签单记账" log line), and then the window closes.
+TEST_F(SlipsE2E, ClosedDuringASlipsSaveTheWindowWaitsForItsEndAndThenCloses)
+{
+    HeldWriteApi held(client.api);
+    open(&held);
+    slips->Jzh()->setEditText(kFolio);
+    ASSERT_EQ(slips->Account().folio(), kFolio);
+    slips->Control<QComboBox>("Cymc")->setCurrentText(QStringLiteral("酒水"));
+    slips->Control<QComboBox>("Jsdd")->setCurrentText(QStringLiteral("酒吧"));
+    slips->Control<QLineEdit>("Xfje")->setText(QStringLiteral("45"));
+    ASSERT_TRUE(ShowActive(slips.get()));
+    bool closeTaken = true;
+    bool shownWhileHeld = false;
+    held.meanwhile = [&] {
+        closeTaken = TitleBarClose(slips.get());
+        shownWhileHeld = slips->isVisible();
+    };
+    WindowClick(slips->Control<QPushButton>(QStringLiteral("XfAdd")));
+    EXPECT_EQ(held.held, 1);
+    EXPECT_FALSE(closeTaken);
+    EXPECT_TRUE(shownWhileHeld);
+    // The save ended as it ends with the window open.
+    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(",").toStdString();
+    EXPECT_EQ(stored(kFolio, "金额"), QStringList{"45.00"});
+    const QString journal = ChargeJournalDb(ChargeItemName(ChargeKind::Catering), clock.today());
+    EXPECT_EQ(ReadChecked(client.api, journal, ChargeItemName(ChargeKind::Catering), "1").outcome, ReadOutcome::Found);
+    ASSERT_EQ(login.log().size(), 1);
+    EXPECT_EQ(login.log().at(0).content, "签单记账增加操作");
+    EXPECT_EQ(slips->CyylQd()->Rows(), 2);
+    // Then the close the clerk asked for is made.
+    EXPECT_TRUE(WaitFor([&] { return !slips->isVisible(); }));
+    EXPECT_FALSE(slips->Busy());
+}
+
+// In every folio box the number of the folio loaded, or told of, is typed
+// over: the next folio's number typed takes its place (never
+// "270309081500270309091500"), loads that folio, and the slip goes on it.
+TEST_F(SlipsE2E, TheNextFolioNumberTypedTakesThePlaceOfTheOneLoadedOrToldOf)
+{
+    open();
+    openFee();
+    struct Box {
+        const char* name;
+        QWidget* window;
+        std::function<QString()> text;
+        std::function<QString()> loaded;
+    };
+    const Box boxes[] = {
+        {"签单记账", slips.get(), [&] { return slips->Jzh()->currentText(); },
+         [&] { return slips->Account().folio(); }},
+        {"费用签单", fee.get(), [&] { return fee->Jzh()->currentText(); }, [&] { return fee->Account().folio(); }},
+        {"the folio view", view.get(), [&] { return view->Jzh()->text(); },
+         // Its guest list: 基本信息 and 401, or 基本信息, 305 and 306.
+         [&] { return view->JzhmxQd()->Rows() == 3 ? kNobodyPays : view->JzhmxQd()->Rows() == 4 ? kFolio : QString(); }},
+    };
+    for (const Box& box : boxes) {
+        SCOPED_TRACE(box.name);
+        QWidget* field = box.window->findChild<QWidget*>(QStringLiteral("Jzh"));
+        ASSERT_TRUE(FocusOn(field));
+        ASSERT_TRUE(TypePaced(kFolio, 5));
+        ASSERT_TRUE(WaitFor([&] { return box.loaded() == kFolio; }));
+        ASSERT_TRUE(TypePaced(kNobodyPays, 5));
+        ASSERT_TRUE(WaitFor([&] { return box.loaded() == kNobodyPays; }));
+        EXPECT_EQ(box.text(), kNobodyPays);
+        EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(",").toStdString();
+        box.window->hide();
+    }
+
+    // After "结账号错误" about a number cut short, the whole number typed
+    // next stands alone and takes the slip.
+    ASSERT_TRUE(FocusOn(slips->Jzh()));
+    ASSERT_TRUE(TypePaced(kFolio.left(11), 5));
+    ASSERT_EQ(slips->Jzh()->currentText(), kFolio.left(11));
+    slips->Control<QComboBox>("Cymc")->setCurrentText(QStringLiteral("酒水"));
+    slips->Control<QLineEdit>("Xfje")->setText(QStringLiteral("12"));
+    WindowClick(slips->Control<QPushButton>(QStringLiteral("XfAdd")));
+    ASSERT_EQ(sink.messageTexts(), QStringList{"结账号错误"});
+    sink.calls.clear();
+    ASSERT_TRUE(FocusOn(slips->Jzh()));
+    ASSERT_TRUE(TypePaced(kFolio, 5));
+    ASSERT_TRUE(WaitFor([&] { return slips->Account().folio() == kFolio; }));
+    EXPECT_EQ(slips->Jzh()->currentText(), kFolio);
+    WindowClick(slips->Control<QPushButton>(QStringLiteral("XfAdd")));
+    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(",").toStdString();
+    EXPECT_EQ(stored(kFolio, "金额"), QStringList{"12.00"});
+    EXPECT_TRUE(stored(kNobodyPays, "金额").isEmpty());
+}
+
+// Keys typed while the folio loads are the clerk's: held during the wait and
+// handed on after it, never wiped by the selection of the number loaded.
+TEST_F(SlipsE2E, KeysTypedWhileTheFolioLoadsStayAsTyped)
+{
+    SlowReplies slow(client.api, 40);
+    open(&slow);
+    openFee(&slow);
+    for (QWidget* window : {static_cast<QWidget*>(slips.get()), static_cast<QWidget*>(fee.get())}) {
+        SCOPED_TRACE(window->objectName().toStdString());
+        auto* box = window->findChild<QComboBox*>(QStringLiteral("Jzh"));
+        const auto idle = [&] { return !slips->Busy() && !fee->Busy(); };
+        ASSERT_TRUE(WaitFor(idle));
+        box->setEditText(QString());
+        ASSERT_TRUE(FocusOn(box));
+        int duringWaits = 0;
+        ASSERT_TRUE(TypePaced(kFolio + QStringLiteral("27"), 15, &duringWaits));
+        EXPECT_GT(duringWaits, 0);
+        ASSERT_TRUE(WaitFor(idle));
+        EXPECT_EQ(box->currentText(), kFolio + QStringLiteral("27"));
+        EXPECT_TRUE(box->lineEdit()->selectedText().isEmpty());
+        window->hide();
+    }
+}
+
+// The list is headed by the folio it lists, whatever the box shows by then.
+TEST_F(SlipsE2E, TheListPrintIsHeadedByTheFolioLoadedNotTheBoxsText)
+{
+    open();
+    slips->Jzh()->setEditText(kFolio);
+    slip(QStringLiteral("酒水"), QStringLiteral("30"));
+    slips->Jzh()->setEditText(QStringLiteral("2703"));
+    ASSERT_EQ(slips->Account().folio(), kFolio);
+    login.clearLog();
+    const QString title = ShownListTitle([&] { slips->XfPrint_Click(); });
+    EXPECT_EQ(title, "结账号：" + kFolio + "的客人记账号综合消费服务签单记账清单");
+    ASSERT_EQ(login.log().size(), 1);
+    EXPECT_EQ(login.log().at(0).remark, title);
 }
