@@ -9,6 +9,7 @@
 
 #include "tests/client/HoldingRelay.h"
 #include "tests/client/core/ClientTestSupport.h"
+#include "tests/client/shell/DeskLoginState.h"
 
 #include "client/attendance/ui/Register.h"
 #include "client/common/ui/ProtocolTreeStore.h"
@@ -58,18 +59,6 @@
 #endif
 
 namespace hostra::test {
-
-// The program's binding of the log to the login window (as client/main.cpp
-// binds it).
-class DeskLoginState final : public LoginState {
-public:
-    explicit DeskLoginState(Loginfrm& login) : m_login(login) {}
-    void SaveLogRec(const QString& content, const QString& remark) override { m_login.SaveLogRec(content, remark); }
-    QString UserName() const override { return CurrentSession().userName; }
-
-private:
-    Loginfrm& m_login;
-};
 
 // Every feature's windows, as client/main.cpp registers them.
 inline void RegisterEveryFeature(WindowRegistry& windows, ProtocolTreeStore& serverTree)

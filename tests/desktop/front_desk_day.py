@@ -280,22 +280,28 @@ class Day:
     def start_programs(self):
         # Every character the day types, on a key of its own.
         self.desktop.map_characters("".join(TYPED_TEXTS))
+        env = self.program_env()
+        self.start_server(env, "the server to listen on port %d" % self.port)
+        self.desktop.start_process("client", [os.path.join(self.build, "client", "Hostra"),
+                                              os.path.join(self.home, "client", "Hotel.Cfg")], env=env)
+
+    def program_env(self):
+        """The environment both programs run in: a home of their own."""
         user_home = os.path.join(self.work, "user")
         runtime = os.path.join(self.work, "runtime")
         os.makedirs(user_home, exist_ok=True)
         os.makedirs(runtime, mode=0o700, exist_ok=True)
-        env = self.desktop.env(QT_QPA_PLATFORM="xcb", HOME=user_home, XDG_RUNTIME_DIR=runtime,
-                               XDG_CONFIG_HOME=os.path.join(user_home, ".config"),
-                               XDG_DATA_HOME=os.path.join(user_home, ".local", "share"))
+        return self.desktop.env(QT_QPA_PLATFORM="xcb", HOME=user_home, XDG_RUNTIME_DIR=runtime,
+                                XDG_CONFIG_HOME=os.path.join(user_home, ".config"),
+                                XDG_DATA_HOME=os.path.join(user_home, ".local", "share"))
+
+    def start_server(self, env, waiting_for):
         server = self.desktop.start_process("server", [os.path.join(self.build, "server", "TAVOsvr")],
                                             cwd=self.server_dir, env=env)
         self.server = server
-        wait_until(lambda: xdesk.port_listens(self.port) or server.poll() is not None, 60,
-                   "the server to listen on port %d" % self.port)
+        wait_until(lambda: xdesk.port_listens(self.port) or server.poll() is not None, 60, waiting_for)
         if server.poll() is not None:
             raise DesktopError("the server ended:\n" + self.desktop.log_tail("server"))
-        self.desktop.start_process("client", [os.path.join(self.build, "client", "Hostra"),
-                                              os.path.join(self.home, "client", "Hotel.Cfg")], env=env)
 
     # -- what the server holds -----------------------------------------------------
 
@@ -1122,17 +1128,7 @@ class Day:
         self.server.terminate()
         self.server.wait(30)
         wait_until(lambda: not xdesk.port_listens(self.port), 30, "port %d to close" % self.port)
-        user_home = os.path.join(self.work, "user")
-        env = self.desktop.env(QT_QPA_PLATFORM="xcb", HOME=user_home, XDG_RUNTIME_DIR=os.path.join(self.work, "runtime"),
-                               XDG_CONFIG_HOME=os.path.join(user_home, ".config"),
-                               XDG_DATA_HOME=os.path.join(user_home, ".local", "share"))
-        server = self.desktop.start_process("server", [os.path.join(self.build, "server", "TAVOsvr")],
-                                            cwd=self.server_dir, env=env)
-        self.server = server
-        wait_until(lambda: xdesk.port_listens(self.port) or server.poll() is not None, 60,
-                   "the server to listen on port %d again" % self.port)
-        if server.poll() is not None:
-            raise DesktopError("the server ended:\n" + self.desktop.log_tail("server"))
+        self.start_server(self.program_env(), "the server to listen on port %d again" % self.port)
 
     def check_out_and_next_walk_in(self):
         first = self.walk_in("101", "张三", "E12345678")

@@ -33,6 +33,7 @@
 #include "client/widgets/ImageButton.h"
 #include "tests/client/folios/rules/FoliosTestSupport.h"
 #include "tests/client/folios/ui/FeeWindowFields.h"
+#include "tests/client/shell/DeskLoginState.h"
 #include "tests/support/TestWait.h"
 
 #include <QCloseEvent>
@@ -113,17 +114,6 @@ protected:
 
 private:
     bool m_busy = false;
-};
-
-// The operator and the log as the shared windows reach them in the program.
-class DeskLoginState final : public LoginState {
-public:
-    explicit DeskLoginState(Loginfrm& login) : m_login(login) {}
-    void SaveLogRec(const QString& content, const QString& remark) override { m_login.SaveLogRec(content, remark); }
-    QString UserName() const override { return CurrentSession().userName; }
-
-private:
-    Loginfrm& m_login;
 };
 
 class DeskOperatorE2E : public FrontdeskServerTest {
