@@ -135,8 +135,9 @@ void SaveCloseWalk::walk(const Save& save, QWidget* opened)
     ASSERT_NE(button, nullptr);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(messages.calls.isEmpty()) << messages.messageTexts().join(",").toStdString();
-    // The window the clerk clicks in (a card the menu's window opened).
-    const QPointer<QWidget> window = button->window();
+    // The window the clerk clicks in (a card the menu's window opened), or
+    // the one the card hands its entry to.
+    const QPointer<QWidget> window = save.closesOpened ? opened : button->window();
     const QStringList logBefore = logContents();
 
     HeldClose held;
@@ -284,17 +285,6 @@ const QMap<QString, QString>& WindowsThatDoNotSave()
     return windows;
 }
 
-// Saving windows whose save the walk does not make yet, each with what it
-// takes; their saves are busy all the same.
-const QMap<QString, QString>& SavesNotWalked()
-{
-    static const QMap<QString, QString> windows = {
-        {QStringLiteral("FrmYgxx"), QStringLiteral("the staff list: saves when its card closes")},
-        {QStringLiteral("frmCheck"), QStringLiteral("the attendance check: a day's lists read first")},
-    };
-    return windows;
-}
-
 }  // namespace
 
 // Every window the menu opens is walked, or stores nothing of its own.
@@ -310,8 +300,6 @@ TEST(SaveCloseWalkCoverage, EveryWindowTheMenuOpensIsWalkedOrStoresNothing)
     // The category editor, opened by an action of its own.
     names.append(QStringLiteral("FlmcFrm"));
     for (const QString& name : names) {
-        const bool accounted =
-            walked.contains(name) || WindowsThatDoNotSave().contains(name) || SavesNotWalked().contains(name);
-        EXPECT_TRUE(accounted) << name.toStdString();
+        EXPECT_TRUE(walked.contains(name) || WindowsThatDoNotSave().contains(name)) << name.toStdString();
     }
 }

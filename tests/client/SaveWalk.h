@@ -47,6 +47,10 @@ struct Save {
     // What the clerk does to save, in place of a click on what fill gave
     // (a key in that field).
     std::function<void(QWidget* field)> act = nullptr;
+    // The clerk closes the window the menu opened, not the card he clicked
+    // in: the card hides as it hands its entry to that window, which saves
+    // it (the staff list).
+    bool closesOpened = false;
 };
 
 template <class T>
