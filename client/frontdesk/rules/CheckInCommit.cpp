@@ -1,6 +1,7 @@
 #include "client/frontdesk/rules/CheckInCommit.h"
 
 #include "client/common/rules/KeptRetry.h"
+#include "client/common/rules/SettledUpload.h"
 #include "client/core/ClockService.h"
 #include "client/frontdesk/rules/CheckInKept.h"
 #include "client/frontdesk/rules/DeskClaims.h"
@@ -748,7 +749,9 @@ QString CheckInCommit::uploadPhotos(ProtocolApi& api, const QString& block)
         if (local.isEmpty() || !QFileInfo::exists(local))
             continue;
         const QString server = ParaTexts().Text(QStringLiteral("KrzpLj")) + QFileInfo(name).fileName();
-        if (api.UploadFile(local, server) != 0 && api.UploadFile(local, server) != 0) {
+        // A lost answer is settled by reading the file back: a photo the
+        // server holds stays named in the stay.
+        if (!UploadSettled(api, local, server)) {
             result = tavo::ClientTag::SetTagValue(result, tag, QString());
             const QString guest = tavo::GetTagValue(block, QStringLiteral("客人姓名"));
             if (!m_photoFailures.contains(guest))

@@ -5,6 +5,7 @@
 #include "client/common/rules/KeptRetry.h"
 #include "client/common/rules/ReadChecked.h"
 #include "client/common/rules/SafeFileName.h"
+#include "client/common/rules/SettledUpload.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/GridFit.h"
 #include "client/common/ui/GridRows.h"
@@ -287,7 +288,9 @@ QString RoomSet::UploadPhoto(const QString& room)
     if (name.isEmpty())
         return {};
     const QString folder = ParaTexts().Text(QStringLiteral("KfZpLj"));
-    return m_api.UploadFile(local, folder + name) == 0 ? name : QString();
+    // A lost answer is settled by reading the file back: a photo the
+    // server holds is named in the room's record.
+    return UploadSettled(m_api, local, folder + name) ? name : QString();
 }
 
 GuardedWrite RoomSet::WriteRoom(const QString& room, const QString& read, const RecordChange& change)

@@ -567,6 +567,51 @@ TEST_F(CheckInCommitTest, PhotosGoToTheServerAndLeaveTheDisk)
     EXPECT_FALSE(QFile::exists(file.fileName()));
 }
 
+// An upload whose answer was lost is settled by reading the photo back:
+// found on the server, it is the guest's photo, and nothing is told failed.
+// A photo the server never got is told and left out of the stay.
+class CheckInPhotoTest : public CheckInCommitTest {
+protected:
+    // 甲 checked into 201 with his photo, every upload's answer lost (the
+    // upload served first where it lands).
+    void checkInWithPhotoAnswersLost(bool lands)
+    {
+        room("201", 1, 0);
+        paras.set("KrzpLj", "krzp\\");
+        QFile file(QDir(photos.path()).filePath("E123.jpg"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("JPEGDATA");
+        file.close();
+        const QString block = SetTagValue(Complete("甲", "201", 1), "证件照片", "E123.jpg");
+        buffer.setText(SetTagValue(QString(), "201", SetTagValue(QString(), "客人01", block)));
+        chosen = {{"201", "空房", "单人间", 1}};
+        if (lands)
+            store.scriptReplyAfterServing(cmd::kUpload, kTimeoutReply, 2);
+        else
+            store.scriptReply(cmd::kUpload, kTimeoutReply, 2);
+        EXPECT_EQ(commit(), CheckInCommit::Result::Done);
+    }
+    QString photoInStay() { return tavo::GetTagValue(tavo::GetTagValue(stayOf("201"), "客人01"), "证件照片"); }
+};
+
+TEST_F(CheckInPhotoTest, APhotoThatLandedWithItsAnswerLostIsReadBackAndKept)
+{
+    checkInWithPhotoAnswersLost(true);
+    EXPECT_EQ(store.file("krzp\\E123.jpg").value_or(QByteArray()), QByteArray("JPEGDATA"));
+    EXPECT_EQ(photoInStay(), "E123.jpg");
+    EXPECT_TRUE(sink.of(Kind::Message).isEmpty());
+}
+
+TEST_F(CheckInPhotoTest, APhotoTheServerNeverGotIsToldAndLeftOutOfTheStay)
+{
+    checkInWithPhotoAnswersLost(false);
+    EXPECT_FALSE(store.file("krzp\\E123.jpg").has_value());
+    EXPECT_EQ(photoInStay(), "");
+    const auto messages = sink.of(Kind::Message);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.first().text, "以下客人的照片未能上传：甲");
+}
+
 TEST_F(CheckInCommitTest, ABufferOfOtherRoomsIsRefused)
 {
     room("201", 1, 0);

@@ -589,6 +589,22 @@ TEST_F(RoomSetTest, HeaderClicksSortAndRenumberButNotOnTheSerial)
     EXPECT_EQ(Column(grid(), 0), QStringList({"1", "2"}));
 }
 
+// A photo whose upload answer was lost is read back: one the server holds
+// is named in the room's record, as if the answer had come.
+TEST_F(RoomSetTest, APhotoThatLandedWithItsUploadAnswerLostIsNamedInTheRoom)
+{
+    open();
+    window->show();
+    type(QStringLiteral("301"), QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("大床房"));
+    window->Zp()->setText(picture(QStringLiteral("room.jpg"), QSize(40, 20)));
+    store.scriptReplyAfterServing(cmd::kUpload, kTimeoutReply, 2);
+    window->CmdAdd_Click();
+
+    EXPECT_TRUE(store.file(QStringLiteral("kfzp\\301_room.jpg")).has_value());
+    EXPECT_EQ(RoomGridCell(QStringLiteral("照片"), stored(QStringLiteral("301"))), QStringLiteral("301_room.jpg"));
+    EXPECT_TRUE(sink.calls.isEmpty());
+}
+
 TEST_F(RoomSetTest, PhotosAreStoredPerRoomAndShownPerRow)
 {
     open();
