@@ -201,7 +201,8 @@ public:
     // tell.
     //
     // The room shows its guests when its status is a desk-only status, 免费,
-    // one `showsGuests` (when given) accepts, or one its standing guests hold
+    // one `showsGuests` (when given) accepts, or the one it is to be given
+    // (`status`, else the guests' own) where its standing guests hold it
     // themselves; never one named like a vacant status. What is given,
     // whoever asks (a kept check-in settled from the keeper's file
     // included): `status`, else the guests' own statuses in the stay's

@@ -8,8 +8,12 @@
 #include "client/frontdesk/rules/RoomBoardModel.h"
 #include "client/frontdesk/rules/RoomListLoader.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
+#include "client/frontdesk/rules/RoomStatusRules.h"
+#include "client/frontdesk/rules/RoomStayService.h"
 #include "client/print/PrtFormat.h"
 #include "client/common/rules/CategoryRules.h"
+#include "client/core/LoginState.h"
+#include "tests/support/RecordingMessageSink.h"
 
 #include <QProcess>
 
@@ -114,6 +118,65 @@ TEST_F(DemoRooms, TheCheckInDeskOffersTheVacantRoomsAndHasItsSheet)
         rooms << room.room;
     EXPECT_EQ(rooms, QStringList({"101", "201"}));  // 102 is under repair
     EXPECT_EQ(formats, QStringList({"旅客住宿登记单"}));
+}
+
+// The demo hotel sells the statuses it checks guests in with (住人, 包房 and
+// 钟点 stand in 入住房态 and in 可售房态; 空房 sells and is also what a
+// vacated room becomes). 102, under repair, holds a guest whose stay was
+// written while the board showed it empty: whatever is asked, the room gets
+// a status of its 入住房态, a status in both lists included, and never one
+// that shows nobody.
+TEST_F(DemoRooms, ARoomHoldingAGuestGetsACheckInStatusTheHotelAlsoSells)
+{
+    ParameterTextMap paras;
+    SetParaTexts(&paras);
+    tavo::ui::RecordingMessageSink sink;
+    MemoryLoginState login;
+    RoomStayService stays(client.api, login);
+    const QStringList checkIn = ParaListEntries(client.api, CategoryDatabase(), kCheckInStatusCategory);
+    const QStringList sellable = ParaListEntries(client.api, CategoryDatabase(), QStringLiteral("可售房态"));
+    for (const QString& status : {QStringLiteral("住人"), QStringLiteral("钟点")}) {
+        EXPECT_TRUE(checkIn.contains(status)) << status.toStdString();
+        EXPECT_TRUE(sellable.contains(status)) << status.toStdString();
+    }
+    const QString room = QStringLiteral("102");
+    const QString repair = client.api.ReadRecord(RoomDatabase(), kRoomItem, room);
+    ASSERT_EQ(tavo::TrimBlanks(tavo::GetTagValue(repair, kRoomStatusTag)), QStringLiteral("维修"));
+    ASSERT_EQ(client.api.CreateDatabase(RoomStayDatabase(room)), 0);
+    client.api.CreateItem(RoomStayDatabase(room), kRoomStayItem, QString());
+
+    const struct {
+        const char* what;
+        const char* guestStatus;
+        const char* asked;
+        const char* given;
+        QStringList told;
+    } cases[] = {
+        {"the check-in's 住人 asked", "住人", "住人", "住人", {}},
+        {"空房, sold and vacant, asked: the guest's 住人", "住人", "空房", "住人", {}},
+        {"维修, a status after use, asked: the guest's 住人", "住人", "维修", "住人", {}},
+        {"nothing asked: the guest's 钟点", "钟点", "", "钟点", {}},
+        {"the guest holds only 空房: nothing shows him", "空房", "", "维修",
+         {QStringLiteral("客房102已经登记入住，房态仍为维修，请核对房态")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(client.api.WriteRecord(RoomDatabase(), kRoomItem, room, repair), 0);
+        const QString guest = QStringLiteral("<客人姓名>乙</客人姓名><证件号码>E1</证件号码><房态>%1</房态>")
+                                  .arg(QString::fromUtf8(c.guestStatus));
+        ASSERT_EQ(client.api.WriteRecord(RoomStayDatabase(room), QString(), kRoomStayItem,
+                                         QStringLiteral("<客人01>%1</客人01>").arg(guest)),
+                  0);
+        sink.calls.clear();
+
+        const OccupiedStatus out = stays.RestoreOccupiedStatus(room, QString::fromUtf8(c.asked));
+        EXPECT_TRUE(out.ok());
+        const QString record = client.api.ReadRecord(RoomDatabase(), kRoomItem, room);
+        EXPECT_EQ(tavo::TrimBlanks(tavo::GetTagValue(record, kRoomStatusTag)), QString::fromUtf8(c.given));
+        EXPECT_EQ(RoomGuestCount(record), 1);
+        EXPECT_EQ(sink.messageTexts(), c.told);
+    }
+    SetParaTexts(nullptr);
 }
 
 }  // namespace
