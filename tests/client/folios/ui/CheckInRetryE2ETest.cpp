@@ -103,6 +103,22 @@ private:
     bool m_fired = false;
 };
 
+// The write whose answer a test loses.
+enum class Cut { FolioClaim, Stay, RoomRecord, Arrival };
+
+std::function<bool(const QString&, const QString&)> CutAt(Cut cut)
+{
+    switch (cut) {
+    case Cut::FolioClaim: return [](const QString& d, const QString&) { return d == folios::FolioRegisterDb(); };
+    case Cut::Stay:
+        return [](const QString& d, const QString&) { return d == RoomStayDatabase(QStringLiteral("201")); };
+    case Cut::RoomRecord:
+        return [](const QString& d, const QString& k) { return d == RoomDatabase() && k == QStringLiteral("201"); };
+    case Cut::Arrival: return [](const QString& d, const QString&) { return d == kArrivals; };
+    }
+    return {};
+}
+
 class CheckInRetry : public ::testing::Test {
 protected:
     void SetUp() override
@@ -223,6 +239,18 @@ protected:
         desk->QrCmd_Click();
     }
     QString formFolio() const { return tavo::TrimBlanks(RzdjFrm::Instance().Jzh->currentText()); }
+    // 钱八 checked into 201 with the stay write's answer lost, and the desk
+    // closed; the folio the form gave him.
+    QString leaveQianBasCheckInUnconfirmed()
+    {
+        openDesk();
+        network.at = CutAt(Cut::Stay);
+        EXPECT_TRUE(checkIn(QStringLiteral("201"), QStringLiteral("钱八"), QStringLiteral("E8")));
+        network.heal();
+        const QString folio = formFolio();
+        closeDesk();
+        return folio;
+    }
 
     // Folios of the register that name the guest, each with the rooms it
     // names him in.
@@ -270,7 +298,6 @@ protected:
 };
 
 enum class Then { Reopened, Restarted };
-enum class Cut { FolioClaim, Stay, RoomRecord, Arrival };
 
 struct RetryCase {
     const char* name;
@@ -280,19 +307,6 @@ struct RetryCase {
 };
 
 void PrintTo(const RetryCase& c, std::ostream* os) { *os << c.name; }
-
-std::function<bool(const QString&, const QString&)> CutAt(Cut cut)
-{
-    switch (cut) {
-    case Cut::FolioClaim: return [](const QString& d, const QString&) { return d == folios::FolioRegisterDb(); };
-    case Cut::Stay:
-        return [](const QString& d, const QString&) { return d == RoomStayDatabase(QStringLiteral("201")); };
-    case Cut::RoomRecord:
-        return [](const QString& d, const QString& k) { return d == RoomDatabase() && k == QStringLiteral("201"); };
-    case Cut::Arrival: return [](const QString& d, const QString&) { return d == kArrivals; };
-    }
-    return {};
-}
 
 class CheckInRegisteredAgain : public CheckInRetry, public ::testing::WithParamInterface<RetryCase> {};
 
@@ -428,12 +442,8 @@ TEST_F(CheckInRetry, AGuestFoundCheckedInIsAskedAboutBeforeHeIsCheckedIntoAnothe
 // nothing of him written again.
 TEST_F(CheckInRetry, TheClerksOwnKeptCheckInRetriedWithTheIdCorrectedIsToldDone)
 {
-    openDesk();
-    network.at = CutAt(Cut::Stay);
-    ASSERT_TRUE(checkIn(QStringLiteral("201"), QStringLiteral("钱八"), QStringLiteral("E8")));
-    network.heal();
-    const QString first = formFolio();
-    closeDesk();
+    const QString first = leaveQianBasCheckInUnconfirmed();
+    ASSERT_FALSE(HasFailure());
     run.clock().advanceMs(60 * 1000);
     // 201 keeps a free bed, and the hotel sells a room shown 住房: the desk
     // offers it, and the form still shows 钱八 there.
@@ -465,12 +475,8 @@ TEST_F(CheckInRetry, TheClerksOwnKeptCheckInRetriedWithTheIdCorrectedIsToldDone)
 // nowhere: checking him in again is stored, nothing asked.
 TEST_F(CheckInRetry, TheCheckInQuestionIsAskedOnlyWhileTheToldGuestStandsInAStay)
 {
-    openDesk();
-    network.at = CutAt(Cut::Stay);
-    ASSERT_TRUE(checkIn(QStringLiteral("201"), QStringLiteral("钱八"), QStringLiteral("E8")));
-    network.heal();
-    const QString first = formFolio();
-    closeDesk();
+    const QString first = leaveQianBasCheckInUnconfirmed();
+    ASSERT_FALSE(HasFailure());
     closeForm();
     run.clock().advanceMs(60 * 1000);
     openDesk();
@@ -522,12 +528,8 @@ TEST_F(CheckInRetry, NoForTheNewFoliosPayingGuestStopsThatFoliosCheckInBeforeAny
     Parameters().setOption(QStringLiteral("AutoFy"), true);
     RecordingCharges charges;
     SetChargesLauncher(&charges);
-    openDesk();
-    network.at = CutAt(Cut::Stay);
-    ASSERT_TRUE(checkIn(QStringLiteral("201"), QStringLiteral("钱八"), QStringLiteral("E8")));
-    network.heal();
-    const QString first = formFolio();
-    closeDesk();
+    const QString first = leaveQianBasCheckInUnconfirmed();
+    ASSERT_FALSE(HasFailure());
     closeForm();
     run.clock().advanceMs(60 * 1000);
     openDesk();

@@ -98,6 +98,26 @@ protected:
         return tavo::GetTagValue(store.record(kRoomDb, kRoomItem, QString::fromUtf8(number)).value_or(QString()),
                                  QString::fromUtf8(tag));
     }
+    // 甲 registered into 201 with his photo E123.jpg, waiting on the disk;
+    // the photo's local path.
+    QString registerWithPhoto()
+    {
+        room("201", 1, 0);
+        paras.set("KrzpLj", "krzp\\");
+        QFile file(QDir(photos.path()).filePath("E123.jpg"));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("JPEGDATA");
+        file.close();
+        const QString block = SetTagValue(Complete("甲", "201", 1), "证件照片", "E123.jpg");
+        buffer.setText(SetTagValue(QString(), "201", SetTagValue(QString(), "客人01", block)));
+        chosen = {{"201", "空房", "单人间", 1}};
+        return file.fileName();
+    }
+    // The photo the stay names for its first guest.
+    QString photoInStay(const char* number) const
+    {
+        return tavo::GetTagValue(tavo::GetTagValue(stayOf(number), "客人01"), "证件照片");
+    }
     QString stayOf(const char* number) const
     {
         return store.record(RoomStayDatabase(QString::fromUtf8(number)), QString(), kRoomStayItem).value_or(QString());
@@ -552,61 +572,35 @@ TEST_F(CheckInCommitTest, ATimedOutRoomReadWritesNothingOfThatRoom)
 
 TEST_F(CheckInCommitTest, PhotosGoToTheServerAndLeaveTheDisk)
 {
-    room("201", 1, 0);
-    paras.set("KrzpLj", "krzp\\");
-    QFile file(QDir(photos.path()).filePath("E123.jpg"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("JPEGDATA");
-    file.close();
-    const QString block = SetTagValue(Complete("甲", "201", 1), "证件照片", "E123.jpg");
-    buffer.setText(SetTagValue(QString(), "201", SetTagValue(QString(), "客人01", block)));
-    chosen = {{"201", "空房", "单人间", 1}};
+    const QString local = registerWithPhoto();
 
     EXPECT_EQ(commit(), CheckInCommit::Result::Done);
     EXPECT_EQ(store.file("krzp\\E123.jpg").value_or(QByteArray()), QByteArray("JPEGDATA"));
-    EXPECT_FALSE(QFile::exists(file.fileName()));
+    EXPECT_FALSE(QFile::exists(local));
 }
 
 // An upload whose answer was lost is settled by reading the photo back:
 // found on the server, it is the guest's photo, and nothing is told failed.
 // A photo the server never got is told and left out of the stay.
-class CheckInPhotoTest : public CheckInCommitTest {
-protected:
-    // 甲 checked into 201 with his photo, every upload's answer lost (the
-    // upload served first where it lands).
-    void checkInWithPhotoAnswersLost(bool lands)
-    {
-        room("201", 1, 0);
-        paras.set("KrzpLj", "krzp\\");
-        QFile file(QDir(photos.path()).filePath("E123.jpg"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("JPEGDATA");
-        file.close();
-        const QString block = SetTagValue(Complete("甲", "201", 1), "证件照片", "E123.jpg");
-        buffer.setText(SetTagValue(QString(), "201", SetTagValue(QString(), "客人01", block)));
-        chosen = {{"201", "空房", "单人间", 1}};
-        if (lands)
-            store.scriptReplyAfterServing(cmd::kUpload, kTimeoutReply, 2);
-        else
-            store.scriptReply(cmd::kUpload, kTimeoutReply, 2);
-        EXPECT_EQ(commit(), CheckInCommit::Result::Done);
-    }
-    QString photoInStay() { return tavo::GetTagValue(tavo::GetTagValue(stayOf("201"), "客人01"), "证件照片"); }
-};
-
-TEST_F(CheckInPhotoTest, APhotoThatLandedWithItsAnswerLostIsReadBackAndKept)
+TEST_F(CheckInCommitTest, APhotoThatLandedWithItsAnswerLostIsReadBackAndKept)
 {
-    checkInWithPhotoAnswersLost(true);
+    registerWithPhoto();
+    store.scriptReplyAfterServing(cmd::kUpload, kTimeoutReply, 2);
+
+    EXPECT_EQ(commit(), CheckInCommit::Result::Done);
     EXPECT_EQ(store.file("krzp\\E123.jpg").value_or(QByteArray()), QByteArray("JPEGDATA"));
-    EXPECT_EQ(photoInStay(), "E123.jpg");
+    EXPECT_EQ(photoInStay("201"), "E123.jpg");
     EXPECT_TRUE(sink.of(Kind::Message).isEmpty());
 }
 
-TEST_F(CheckInPhotoTest, APhotoTheServerNeverGotIsToldAndLeftOutOfTheStay)
+TEST_F(CheckInCommitTest, APhotoTheServerNeverGotIsToldAndLeftOutOfTheStay)
 {
-    checkInWithPhotoAnswersLost(false);
+    registerWithPhoto();
+    store.scriptReply(cmd::kUpload, kTimeoutReply, 2);
+
+    EXPECT_EQ(commit(), CheckInCommit::Result::Done);
     EXPECT_FALSE(store.file("krzp\\E123.jpg").has_value());
-    EXPECT_EQ(photoInStay(), "");
+    EXPECT_EQ(photoInStay("201"), "");
     const auto messages = sink.of(Kind::Message);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages.first().text, "以下客人的照片未能上传：甲");
