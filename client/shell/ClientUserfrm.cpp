@@ -203,10 +203,6 @@ void Userfrm::Form_Load()
 
 void Userfrm::closeEvent(QCloseEvent* event)
 {
-    if (m_busy) {
-        event->ignore();
-        return;
-    }
     if (RVLTrVw->busy()) {
         RVLTrVw->setTag(tavo::kAbortTag);
         event->ignore();

@@ -6,7 +6,6 @@
 #include "client/core/ClientConfig.h"
 #include "client/core/ClientLink.h"
 #include "client/core/ClockService.h"
-#include "client/core/EventPump.h"
 #include "client/core/ServerClock.h"
 #include "client/common/rules/FolioClaims.h"
 #include "client/core/Login.h"
@@ -359,11 +358,8 @@ void Loginfrm::closeEvent(QCloseEvent* event)
 {
     // Asked while a window waits for the server (its save): the program ends
     // once that is over, not inside it.
-    if (WaitInProgress()) {
-        event->ignore();
-        RunWhenIdle(this, [this] { close(); });
+    if (CloseWhenIdle(this, event))
         return;
-    }
     QWidget::closeEvent(event);
     leave();
 }

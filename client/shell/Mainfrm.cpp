@@ -5,7 +5,6 @@
 #include "client/core/AppPaths.h"
 #include "client/core/ClientLink.h"
 #include "client/core/ClockService.h"
-#include "client/core/EventPump.h"
 #include "client/core/LoginSession.h"
 #include "client/core/LoginState.h"
 #include "client/core/MenuCatalogue.h"
@@ -299,11 +298,8 @@ void Mainfrm::closeEvent(QCloseEvent* event)
 {
     // Asked while a window waits for the server (its save): the operator's
     // windows are closed once that is over, not inside it.
-    if (WaitInProgress()) {
-        event->ignore();
-        RunWhenIdle(this, [this] { close(); });
+    if (CloseWhenIdle(this, event))
         return;
-    }
     if (m_context.endWork && !m_context.endWork()) {
         event->ignore();
         return;

@@ -348,7 +348,7 @@ bool ParaFrm::event(QEvent* event)
 
 void ParaFrm::closeEvent(QCloseEvent* event)
 {
-    if (isVisible() || m_busy)
+    if (isVisible())
         event->ignore();
     else
         event->accept();

@@ -3,6 +3,9 @@
 #include "client/core/EventPump.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QPointer>
+#include <QWidget>
 #include <QTimer>
 
 namespace hostra {
@@ -32,6 +35,15 @@ bool ClientIdle()
 void RunWhenIdle(QObject* context, std::function<void()> run)
 {
     RunWhenIdleAfter(context, std::move(run), 0);
+}
+
+bool CloseWhenIdle(QWidget* window, QCloseEvent* event)
+{
+    if (!WaitInProgress())
+        return false;
+    event->ignore();
+    RunWhenIdle(window, [window] { window->close(); });
+    return true;
 }
 
 }  // namespace hostra

@@ -6,7 +6,9 @@
 
 #include <functional>
 
+class QCloseEvent;
 class QObject;
+class QWidget;
 
 namespace hostra {
 
@@ -17,5 +19,10 @@ bool ClientIdle();
 // is), looking again every so often meanwhile; nothing when the context is
 // gone by then.
 void RunWhenIdle(QObject* context, std::function<void()> run);
+
+// A close asked while a wait for the server runs (a save) is not made inside
+// it: the event is ignored and the window closed again once the client is
+// idle. True when the close was put off so.
+bool CloseWhenIdle(QWidget* window, QCloseEvent* event);
 
 }  // namespace hostra

@@ -162,10 +162,8 @@ void Hidden(QWidget* window)
         return;
     const QPointer<QWidget> hidden(window);
     QTimer::singleShot(0, window, [hidden] {
-        if (!hidden || hidden->isVisible() || !hidden->property(kOnTopWhileShown).toBool())
-            return;
-        hidden->setProperty(kOnTopWhileShown, QVariant());
-        hidden->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+        if (hidden && !hidden->isVisible())
+            EndOnTop(hidden);
     });
 }
 

@@ -131,13 +131,11 @@ void TypeOverProposedValue(QLineEdit& box)
     new TypeOver(box, box, true);
 }
 
-TypeOverAfter::TypeOverAfter(QLineEdit& box) : m_box(&box), m_edit(&box)
-{
-    if (const TypeOver* typeOver = TypeOver::Of(&box))
-        m_edits = typeOver->edits();
-}
+TypeOverAfter::TypeOverAfter(QLineEdit& box) : TypeOverAfter(box, &box) {}
 
-TypeOverAfter::TypeOverAfter(QComboBox& box) : m_box(&box), m_edit(box.lineEdit())
+TypeOverAfter::TypeOverAfter(QComboBox& box) : TypeOverAfter(box, box.lineEdit()) {}
+
+TypeOverAfter::TypeOverAfter(QWidget& box, QLineEdit* edit) : m_box(&box), m_edit(edit)
 {
     if (const TypeOver* typeOver = TypeOver::Of(&box))
         m_edits = typeOver->edits();

@@ -44,6 +44,8 @@ public:
     TypeOverAfter& operator=(const TypeOverAfter&) = delete;
 
 private:
+    TypeOverAfter(QWidget& box, QLineEdit* edit);
+
     QPointer<QWidget> m_box;
     QPointer<QLineEdit> m_edit;
     int m_edits = 0;

@@ -21,11 +21,8 @@ QList<QStringList> NewClockListRows(const QString& itemText, const QSet<QString>
         taken.insert(e.key);
         records.append(std::move(e));
     }
-    std::stable_sort(records.begin(), records.end(), [](const ItemRecord& a, const ItemRecord& b) {
-        if (a.key.size() != b.key.size())
-            return a.key.size() < b.key.size();
-        return a.key < b.key;
-    });
+    std::stable_sort(records.begin(), records.end(),
+                     [](const ItemRecord& a, const ItemRecord& b) { return KeyBefore(a, b); });
     QList<QStringList> rows;
     rows.reserve(records.size());
     for (const ItemRecord& e : records)

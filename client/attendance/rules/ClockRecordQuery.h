@@ -24,7 +24,7 @@ int ClockQueryKeyCol();
 QStringList ClockQueryFields();
 
 // What the query window tells when a day held more hits than it lists.
-inline const QString kClockQueryCutText = QStringLiteral("只列出前10000条记录，请缩小查询条件");
+inline const QString kClockQueryCutText = QStringLiteral("只列出前%1条记录，请缩小查询条件").arg(kMaxSearchHits);
 
 // Searches item 上班记录 of each day's database from first to last (none
 // when first lies after last); the namer creates a missing day's database

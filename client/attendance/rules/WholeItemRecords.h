@@ -15,8 +15,15 @@ struct ItemRecord {
     QString value;
 };
 
-// The records of the item's text in its order, each with its value as
-// 读取记录 of its key in the item reads it (HeldItem.h).
+// The records of the item's text in its order (HeldItem.h), each with the
+// value its own element holds between its tags.
 QList<ItemRecord> WholeItemRecords(const QString& itemText);
+
+// The order of an item's records by key: shorter keys first, keys of one
+// length by text; with `numeric`, keys that are numbers before the rest, by
+// value (as the absence rows are keyed).
+bool KeyBefore(const ItemRecord& a, const ItemRecord& b, bool numeric = false);
+// Every record of an item's text in that order.
+QList<ItemRecord> RecordsInKeyOrder(const QString& itemText, bool numeric);
 
 }  // namespace hostra

@@ -384,10 +384,6 @@ void FrmKqCount::setBusy(bool busy, QPushButton* printButton, bool printable)
 
 void FrmKqCount::closeEvent(QCloseEvent* event)
 {
-    if (m_busy) {
-        event->ignore();
-        return;
-    }
     m_labStatus->clear();
     event->accept();
 }

@@ -5,10 +5,10 @@
 // result window for printing; the file button writes the shown tab's list
 // as a text file.
 //
-// A run holds the window busy (the wait cursor): closing is refused, CmdHome
-// and every control on the tabs are disabled, except AbortCmd, which stays
-// usable together with the tab bar, so a run can be stopped whichever tab
-// started it. Every run empties the condition list after reading it.
+// A run holds the window busy (the wait cursor): a close is held until it
+// ends, CmdHome and every control on the tabs are disabled, except AbortCmd,
+// which stays usable together with the tab bar, so a run can be stopped
+// whichever tab started it. Every run empties the condition list after reading it.
 #pragma once
 
 #include "client/common/ui/WindowBusy.h"

@@ -20,7 +20,6 @@
 #include "client/widgets/ImageButton.h"
 #include "shared/ui/MessageSink.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -211,14 +210,6 @@ void FrmTj::setBusy(bool busy)
         m_cmdPrint->setEnabled(false);
         m_cmdFile->setEnabled(false);
     }
-}
-
-void FrmTj::closeEvent(QCloseEvent* event)
-{
-    if (m_busy)
-        event->ignore();
-    else
-        event->accept();
 }
 
 void FrmTj::ComBm_Click()

@@ -59,9 +59,6 @@ public slots:
     void CmdFile_Click();
     void KqtjQd_DblClick();
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
 private:
     void Form_Load();
     void setBusy(bool busy);

@@ -6,6 +6,7 @@
 #include "client/attendance/rules/ClockRevision.h"
 #include "client/attendance/rules/DayStatistics.h"
 #include "client/attendance/rules/ShiftGrid.h"
+#include "client/attendance/rules/PeriodStatistics.h"
 #include "client/attendance/rules/WholeItemRecords.h"
 #include "client/attendance/ui/DownZhaop.h"
 #include "client/common/rules/CmnGrdRules.h"
@@ -127,35 +128,14 @@ void ResetToOneRow(FlexGrid& grid)
         grid.SetCellBackColor(1, c, QColor());
 }
 
-// Every record of an item's text in ascending order of their keys: numbers
-// by value (as the absence rows are keyed), the rest after them by text.
-QList<ItemRecord> RecordsInKeyOrder(const QString& text, bool numeric)
-{
-    QList<ItemRecord> records = WholeItemRecords(text);
-    std::stable_sort(records.begin(), records.end(), [numeric](const ItemRecord& a, const ItemRecord& b) {
-        if (numeric) {
-            bool okA = false, okB = false;
-            const qlonglong na = a.key.toLongLong(&okA), nb = b.key.toLongLong(&okB);
-            if (okA != okB)
-                return okA;
-            if (okA)
-                return na < nb;
-        }
-        if (a.key.size() != b.key.size())
-            return a.key.size() < b.key.size();
-        return a.key < b.key;
-    });
-    return records;
-}
-
 // A grid row of a record: 序号 n, the key in keyCol (none: -1), every other
 // column the record's element its caption names.
 QStringList RecordRow(const QStringList& headers, int n, const ItemRecord& record, int keyCol)
 {
-    QStringList cells(headers.size());
+    QStringList cells = RowFromRecord(record.value, headers);
     cells[0] = QString::number(n);
-    for (int c = 1; c < headers.size(); ++c)
-        cells[c] = c == keyCol ? record.key : TopLevelValue(record.value, headers.at(c));
+    if (keyCol > 0 && keyCol < cells.size())
+        cells[keyCol] = record.key;
     return cells;
 }
 

@@ -7,8 +7,8 @@
 // and stored; every list can be saved as a text file and printed.
 //
 // Busy (a load, an automatic check, a generation, a computation, a store):
-// shown as the wait cursor; the date picker, the tabs' action buttons and
-// closing are refused meanwhile.
+// shown as the wait cursor; the date picker and the tabs' action buttons are
+// refused meanwhile, and a close is held and made once it has ended.
 //
 // Each absence row keeps the name of the element it was loaded or stored
 // under as its row data, apart from the visible 序号, so a revision after a

@@ -225,8 +225,7 @@ void PicCap::Timer1_Timer()
 
 void PicCap::CapCmd_Click()
 {
-    // A close meanwhile waits for the save's end (WindowBusy).
-    const WindowBusy busy(this);
+    // A close meanwhile waits for the capture's end (m_busy, WindowBusyFlag).
     if (m_busy)
         return;
     m_busy = true;
@@ -311,11 +310,6 @@ void PicCap::disconnectCamera()
 
 void PicCap::closeEvent(QCloseEvent* event)
 {
-    // A capture waits on the server: the window stays until it is done.
-    if (m_busy) {
-        event->ignore();
-        return;
-    }
     Timer1->stop();
     disconnectCamera();
     QWidget::closeEvent(event);

@@ -701,9 +701,9 @@ PostingResult ChargeLedger::saveBills(const QString& folio, int kind, const QStr
     // An entry an earlier click wrote: its copy was kept in the backlog when
     // the answer never came, and follows from there (a journal write since
     // may have written it already): never a second one.
-    if (claim.earlier) {
-        if (m_backlog.holds(db, item, result.key, false, result.record))
-            WriteKeptCopies();
+    // The copy as the backlog followed it: a copy still kept there is not
+    // written, and one whose claim was sent may stand unconfirmed.
+    const auto followedFromBacklog = [&] {
         const QString digest = ValueDigest(result.record);
         for (const JournalBacklog::Copy& copy : m_backlog.copies()) {
             if (!copy.reversal && copy.entryDb == db && copy.item == item && copy.entryKey == result.key &&
@@ -712,18 +712,18 @@ PostingResult ChargeLedger::saveBills(const QString& folio, int kind, const QStr
         }
         result.journalWritten = !m_backlog.holds(db, item, result.key, false, result.record);
         return result;
+    };
+    if (claim.earlier) {
+        if (m_backlog.holds(db, item, result.key, false, result.record))
+            WriteKeptCopies();
+        return followedFromBacklog();
     }
     if (settledWithIt) {
         // The settlement that closed the folio meanwhile looks for the copy
         // of every entry it counted and writes the missing ones: written
         // here only where it has not been, as the backlog writes one.
         CopyIfMissing(folio, *chargeKind, QList<ChargeEntry>{{result.key, result.record}});
-        for (const JournalBacklog::Copy& copy : m_backlog.copies())
-            if (!copy.reversal && copy.entryDb == db && copy.item == item && copy.entryKey == result.key &&
-                copy.entryDigest == ValueDigest(result.record))
-                result.journalUnconfirmed = result.journalUnconfirmed || !copy.claimKey.isEmpty();
-        result.journalWritten = !m_backlog.holds(db, item, result.key, false, result.record);
-        return result;
+        return followedFromBacklog();
     }
     const QString copy = SetTagValue(result.record, kFolioTag, folio);
     writeJournal(item, copy, {QString(), item, QString(), db, result.key, ValueDigest(result.record)}, result);

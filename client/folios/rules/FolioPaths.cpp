@@ -2,6 +2,7 @@
 
 #include "client/core/ParameterSet.h"
 #include "client/frontdesk/rules/FolioNumber.h"
+#include "client/frontdesk/rules/FolioOwner.h"
 #include "shared/text/TextUtil.h"
 
 namespace hostra::folios {
@@ -42,7 +43,7 @@ bool IsSafeComponent(const QString& name)
 
 }  // namespace
 
-QString FolioRegisterDb() { return Text(u"KzxxLj") + Text(u"Jzhxx"); }
+QString FolioRegisterDb() { return FolioRegisterDatabase(); }
 
 QString FolioChargeDb(const QString& folio)
 {

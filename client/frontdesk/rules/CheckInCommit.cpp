@@ -558,9 +558,7 @@ bool CheckInCommit::commitRoom(FolioClaims& claims, const QString& room, const Q
     // A register write whose outcome the register could not settle (it may
     // stand; the room is kept, and the next click settles it first).
     const auto unconfirmed = [this] {
-        if (!m_unknown)
-            tavo::ui::Messages().showMessage(SaveUnconfirmedText(), kSaveUnconfirmedTitle);
-        m_unknown = true;
+        tellUnknown();
         return false;
     };
     QStringList newOrder;
@@ -697,6 +695,13 @@ bool CheckInCommit::commitRoom(FolioClaims& claims, const QString& room, const Q
     return true;
 }
 
+void CheckInCommit::tellUnknown()
+{
+    if (!m_unknown)
+        tavo::ui::Messages().showMessage(SaveUnconfirmedText(), kSaveUnconfirmedTitle);
+    m_unknown = true;
+}
+
 bool CheckInCommit::showsWhoStays(RoomStayService& stays, const QString& room)
 {
     const OccupiedStatus shown = stays.RestoreOccupiedStatus(room);
@@ -726,11 +731,8 @@ bool CheckInCommit::saveArrivals(RoomStayService& stays, const QString& room,
             written.append({database, kArrivalItem, arrival.key, guest.second, QString()});
             continue;
         }
-        if (arrival.result == ClaimResult::Unknown) {
-            if (!m_unknown)
-                tavo::ui::Messages().showMessage(SaveUnconfirmedText(), kSaveUnconfirmedTitle);
-            m_unknown = true;
-        }
+        if (arrival.result == ClaimResult::Unknown)
+            tellUnknown();
         for (const UnconfirmedWrites::Write& write : written)
             kept.keep(write, KeptOperation::Claim, ArrivalSubject(write.value));
         return false;
@@ -826,7 +828,7 @@ Standing CheckInCommit::guestStanding(const ToldWrite& told, const QString& name
         if (!rooms.contains(it.key()) && it.value().contains(name))
             rooms.append(it.key());
     for (const QString& room : rooms) {
-        const CheckedRead stay = ReadChecked(m_api, RoomStayDatabase(room), QString(), kRoomStayItem);
+        const CheckedRead stay = ReadKfrzxx(m_api, room);
         if (!stay.answered())
             return Standing::NotRead;
         for (int n = 1; n <= 10; ++n) {
@@ -1011,9 +1013,7 @@ bool CheckInCommit::resumeRoom(const KeptCheckInRoom& kept, QString& text, QList
         if (!m_folios.WithdrawGuests(entered, room)) {
             // Whether they left their folios is not known: the next click
             // settles it first.
-            if (!m_unknown)
-                tavo::ui::Messages().showMessage(SaveUnconfirmedText(), kSaveUnconfirmedTitle);
-            m_unknown = true;
+            tellUnknown();
             return false;
         }
         UnconfirmedWrites& arrivals = m_arrivals->unconfirmed;

@@ -229,6 +229,8 @@ private:
     // holds him (a room change moved him: the room he is in now, in
     // `standsIn`); checked out, he stands nowhere.
     Standing guestStanding(const ToldWrite& told, const QString& name, QString* standsIn);
+    // "保存未确认", told once a commit however many of its writes are unknown.
+    void tellUnknown();
     // The room's guests, when the stay holds any, shown in it and counted
     // (RoomStayService::RestoreOccupiedStatus); false when that stopped (told).
     bool showsWhoStays(RoomStayService& stays, const QString& room);

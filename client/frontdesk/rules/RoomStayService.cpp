@@ -215,19 +215,12 @@ OccupiedStatus RoomStayService::RestoreOccupiedStatus(const QString& room, const
     out.status = tavo::TrimBlanks(tavo::GetTagValue(record.value, kRoomStatusTag));
     // What may be given, in order: the status asked for, then the statuses
     // of the guests who stand in the stay (the first guest's first).
-    QStringList held;
-    QStringList owns = StayGuestStatuses(standing);
-    owns.append(tavo::TrimBlanks(StayGuestStatus(standing)));
-    for (const QString& own : owns)
-        if (!own.isEmpty() && !held.contains(own))
-            held.append(own);
-    const QString asked = tavo::TrimBlanks(status);
+    QStringList held = StayGuestStatuses(standing);
+    held.append(tavo::TrimBlanks(StayGuestStatus(standing)));
     QStringList candidates;
-    if (!asked.isEmpty())
-        candidates.append(asked);
-    for (const QString& own : held)
-        if (!candidates.contains(own))
-            candidates.append(own);
+    for (const QString& candidate : QStringList{tavo::TrimBlanks(status)} + held)
+        if (!candidate.isEmpty() && !candidates.contains(candidate))
+            candidates.append(candidate);
     // Nobody to show, nothing to give them, or no room to give it to.
     if (out.guests == 0 || candidates.isEmpty() || !record.found() || tavo::TrimBlanks(record.value).isEmpty())
         return out;

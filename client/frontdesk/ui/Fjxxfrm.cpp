@@ -120,11 +120,10 @@ void Fjxxfrm::SizeToTable()
 
 void Fjxxfrm::closeEvent(QCloseEvent* event)
 {
-    if (m_busy || isVisible()) {
+    if (isVisible()) {
         // Other windows keep reading the table: closing only hides it.
         event->ignore();
-        if (!m_busy)
-            hide();
+        hide();
         return;
     }
     QWidget::closeEvent(event);

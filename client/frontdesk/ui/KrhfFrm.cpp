@@ -430,10 +430,6 @@ void KrhfFrm::JgbCmd_Click()
 
 void KrhfFrm::closeEvent(QCloseEvent* event)
 {
-    if (m_busy) {
-        event->ignore();
-        return;
-    }
     Fjxxfrm::RequestUnload();
     QWidget::closeEvent(event);
 }

@@ -27,7 +27,6 @@
 #include "shared/text/TextUtil.h"
 #include "shared/ui/MessageSink.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -222,15 +221,6 @@ void RoomSet::SetBusy(bool busy)
         setCursor(Qt::WaitCursor);
     else
         unsetCursor();
-}
-
-void RoomSet::closeEvent(QCloseEvent* event)
-{
-    if (m_busy) {
-        event->ignore();
-        return;
-    }
-    QWidget::closeEvent(event);
 }
 
 bool RoomSet::eventFilter(QObject* watched, QEvent* event)

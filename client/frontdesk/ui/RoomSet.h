@@ -89,7 +89,6 @@ public slots:
     void Timer1_Timer();
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -779,10 +779,6 @@ void RzdjFrm::ExitCmd_Click() { close(); }
 
 void RzdjFrm::closeEvent(QCloseEvent* event)
 {
-    if (m_busy) {
-        event->ignore();
-        return;
-    }
     if (!isVisible()) {
         event->accept();
         return;

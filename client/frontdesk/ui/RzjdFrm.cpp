@@ -471,10 +471,6 @@ void RzjdFrm::Timer1_Timer()
 
 void RzjdFrm::closeEvent(QCloseEvent* event)
 {
-    if (m_busy) {
-        event->ignore();
-        return;
-    }
     Fjxxfrm::RequestUnload();
     QWidget::closeEvent(event);
 }

@@ -32,7 +32,6 @@
 #include "shared/text/TextUtil.h"
 #include "shared/ui/MessageSink.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -364,15 +363,6 @@ void frmYD::Message(const QString& text, const QString& title)
     Messages().showMessage(text, title, MsgButtons::Ok, MsgIcon::None, this);
 }
 
-void frmYD::closeEvent(QCloseEvent* event)
-{
-    if (m_busy) {
-        event->ignore();
-        return;
-    }
-    QWidget::closeEvent(event);
-}
-
 void frmYD::Form_Load()
 {
     const QPointer<frmYD> self(this);
@@ -522,9 +512,7 @@ bool frmYD::SettleKeptEntries()
     const StoreAgain answer = AskBeforeStoringAgain(ReservationScope(), equal, [&](const ToldWrite& told) {
         named = told.naming;
         return AnotherEntryQuestion(told);
-    }, RecordAtPlaceHolds(m_api, [](const QString& value, const ToldWrite& told) {
-        return ReservationEqualDigest(value) == told.equal;
-    }), this);
+    }, EqualRecordAtPlace(m_api, ReservationEqualDigest), this);
     if (!self)
         return false;
     if (answer != StoreAgain::No)

@@ -124,9 +124,6 @@ public slots:
     void YdfjQdFile_Click() {}
     void YdfjQdPrint_Click() {}
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
 private:
     void SetBusy(bool busy);
     void StartEntry();

@@ -14,7 +14,6 @@
 #include "shared/ui/MessageSink.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -345,16 +344,6 @@ void PlDyxf::DygsQd_DblClick()
     PumpEvents();
     if (self)
         cmdSinglePrint_Click();
-}
-
-void PlDyxf::closeEvent(QCloseEvent* event)
-{
-    // A batch runs inside this window's handler: it ends first.
-    if (m_busy) {
-        event->ignore();
-        return;
-    }
-    QWidget::closeEvent(event);
 }
 
 bool PlDyxf::eventFilter(QObject* watched, QEvent* event)

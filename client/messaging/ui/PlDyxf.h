@@ -71,7 +71,6 @@ public slots:
     void DygsQd_DblClick();
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -131,4 +131,9 @@ bool PlanRegister::ArchiveFailed(const QString& number, int archiveResult)
     return MoveFailed(m_api, m_db, kPlanItem, number, archiveResult);
 }
 
+StandingCheck PlanIssueStands(ProtocolApi& api)
+{
+    return EqualRecordAtPlace(api, [](const QString& value) { return PlanIssueEqual(PlanIssueRetryDigest(value)); });
+}
+
 }  // namespace hostra::office

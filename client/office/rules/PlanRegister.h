@@ -4,6 +4,7 @@
 // never loses the task, and the archive of one task.
 #pragma once
 
+#include "client/common/rules/KeptRetry.h"
 #include "client/common/rules/ReadChecked.h"
 #include "client/common/rules/SettledWrite.h"
 #include "client/core/ClockService.h"
@@ -97,5 +98,9 @@ private:
     std::function<void(int ms)> m_delay;
     QString m_db;
 };
+
+// Whether a task told issued still stands equal to the told issue, where
+// it was found: the question before issuing an equal one rests on it.
+StandingCheck PlanIssueStands(ProtocolApi& api);
 
 }  // namespace hostra::office

@@ -181,4 +181,9 @@ bool TaskRegister::ArchiveFailed(const QString& key, int archiveResult)
     return MoveFailed(m_api, m_database, kTaskItem, key, archiveResult);
 }
 
+StandingCheck TaskAddStands(ProtocolApi& api)
+{
+    return EqualRecordAtPlace(api, [](const QString& value) { return TaskAddEqual(TaskAddRetryDigest(value)); });
+}
+
 }  // namespace hostra::office

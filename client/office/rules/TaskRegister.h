@@ -8,6 +8,7 @@
 // next key from its clock.
 #pragma once
 
+#include "client/common/rules/KeptRetry.h"
 #include "client/common/rules/SettledWrite.h"
 #include "client/core/ClockService.h"
 #include "client/core/LoginState.h"
@@ -113,5 +114,9 @@ QString TaskAddEqual(const QString& addRetryDigest);
 QString TaskCompletionEqual(const QString& key);
 // A task as a question names it: "定时任务" and its key, nothing personal.
 QString TaskQuestionName(const QString& key);
+
+// Whether a task told added still stands equal to the told add, where it
+// was found: the question before adding an equal one rests on it.
+StandingCheck TaskAddStands(ProtocolApi& api);
 
 }  // namespace hostra::office

@@ -338,11 +338,6 @@ void GzjhFrm::SetBusy(bool busy)
 
 void GzjhFrm::closeEvent(QCloseEvent* event)
 {
-    // A load or refresh still fills this window.
-    if (m_busy) {
-        event->ignore();
-        return;
-    }
     m_timer1->stop();
     QWidget::closeEvent(event);
 }
@@ -797,9 +792,9 @@ void GzjhFrm::CmdAdd_Click()
             m_xdrqTag.clear();
     }
     // Asked only while the told task stands equal to it.
-    const StandingCheck issued = EqualRecordAtPlace(
-        m_api, [](const QString& value) { return PlanIssueEqual(PlanIssueRetryDigest(value)); });
-    if (!MayStoreAgain(m_unconfirmed.scope(), PlanIssueEqual(retry), AnotherEntryQuestion, issued, this) || !self)
+    if (!MayStoreAgain(m_unconfirmed.scope(), PlanIssueEqual(retry), AnotherEntryQuestion, PlanIssueStands(m_api),
+                       this) ||
+        !self)
         return;
     const QString detail = m_rwxjTag;
     PlanRegister plans(m_api, m_login, m_clock, m_delay);

@@ -9,8 +9,8 @@
 // two queries search the current and the archived tasks.
 //
 // The window is busy from its load until the first list is shown and during
-// every refresh (the wait pointer is shown): the list, the buttons and
-// closing are refused meanwhile. The scope moves on with every refresh for
+// every refresh (the wait pointer is shown): the list and the buttons are
+// refused meanwhile, and a close is held and made once it has ended. The scope moves on with every refresh for
 // the whole run of the program.
 #pragma once
 

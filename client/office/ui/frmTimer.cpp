@@ -223,11 +223,6 @@ bool frmTimer::eventFilter(QObject* watched, QEvent* event)
 
 void frmTimer::closeEvent(QCloseEvent* event)
 {
-    // A running operation still works in this window.
-    if (m_busy) {
-        event->ignore();
-        return;
-    }
     // Closing hides the window so that its reminders go on; only a hidden
     // window is unloaded.
     if (isVisible()) {
@@ -501,9 +496,8 @@ void frmTimer::Store(const QString& key)
     if (!self || unsettled)
         return;
     // Asked only while the told task stands equal to it.
-    const StandingCheck added =
-        EqualRecordAtPlace(m_api, [](const QString& value) { return TaskAddEqual(TaskAddRetryDigest(value)); });
-    if (!MayStoreAgain(m_unconfirmed.scope(), TaskAddEqual(retry), AnotherEntryQuestion, added, this) || !self)
+    if (!MayStoreAgain(m_unconfirmed.scope(), TaskAddEqual(retry), AnotherEntryQuestion, TaskAddStands(m_api), this) ||
+        !self)
         return;
     if (m_rwnr->currentText().isEmpty() || m_mbsj->text().isEmpty()) {
         Message(QStringLiteral("定时任务必须说明!"), QStringLiteral("缺少参数"));

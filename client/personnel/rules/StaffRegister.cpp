@@ -161,9 +161,11 @@ QStringList KeptMoveNumbers(const QString& department, const QStringList& listed
     const QString kind = StaffMoveScope(department, QString()).kind;
     QStringList numbers;
     for (const KeptWrite& entry : ProgramWriteKeeper().entries()) {
-        if (entry.scope.kind != kind || PlaceOf(entry.scope).first != department)
+        if (entry.scope.kind != kind)
             continue;
-        const QString number = PlaceOf(entry.scope).second;
+        const auto [place, number] = PlaceOf(entry.scope);
+        if (place != department)
+            continue;
         if (!number.isEmpty() && !listed.contains(number) && !numbers.contains(number))
             numbers.append(number);
     }

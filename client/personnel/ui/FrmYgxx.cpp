@@ -1227,8 +1227,8 @@ bool FrmYgxx::eventFilter(QObject* watched, QEvent* event)
 
 void FrmYgxx::closeEvent(QCloseEvent* event)
 {
-    // Busy, or waiting for an editor whose entry is still to be written.
-    if (m_busy || m_editor) {
+    // Waiting for an editor whose entry is still to be written.
+    if (m_editor) {
         event->ignore();
         return;
     }

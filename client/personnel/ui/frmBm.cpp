@@ -277,10 +277,6 @@ void frmBm::CmdDelBm_Click()
 
 void frmBm::closeEvent(QCloseEvent* event)
 {
-    if (m_busy) {
-        event->ignore();
-        return;
-    }
     Timer1->stop();
     QWidget::closeEvent(event);
 }

@@ -1,8 +1,8 @@
 // The department window "部门信息管理": lists the departments (the items of
 // the staff summary database), adds a department under a typed name to both
 // staff databases and deletes the selected one once both its items are
-// shown to be empty. While it lists or changes departments it is busy and
-// refuses to close.
+// shown to be empty. While it lists or changes departments it is busy: a
+// close asked meanwhile is held and made once that has ended.
 #pragma once
 
 #include "client/common/ui/WindowBusy.h"

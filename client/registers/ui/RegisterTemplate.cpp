@@ -31,7 +31,6 @@
 #include "shared/text/TextUtil.h"
 #include "shared/ui/MessageSink.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
@@ -273,15 +272,6 @@ void RegisterTemplate::Message(const QString& text, const QString& title)
     Messages().showMessage(text, title, MsgButtons::Ok, MsgIcon::None, this);
 }
 
-void RegisterTemplate::closeEvent(QCloseEvent* event)
-{
-    if (m_busy) {
-        event->ignore();
-        return;
-    }
-    QWidget::closeEvent(event);
-}
-
 void RegisterTemplate::Form_Load()
 {
     const QPointer<RegisterTemplate> self(this);
@@ -449,7 +439,6 @@ bool RegisterTemplate::SettleEarlierSaves(const std::function<bool(const Unconfi
 {
     const QString number = m_member.columns.value(0).caption;
     const QString result = m_member.columns.value(m_member.resultCol).caption;
-    bool listed = false;
     // The photos of the entries found standing, sent once the clerk is told.
     struct Owed {
         QString key;
@@ -471,7 +460,6 @@ bool RegisterTemplate::SettleEarlierSaves(const std::function<bool(const Unconfi
             const int row = RowForKey(*m_grid, 0, entry.key);
             m_grid->Matrix().SetRowTexts(row, RecordCells(m_member.captions(), entry.key, settled.current, 0));
             owed.append({entry.key, IsKeptSettling(entry) ? FieldPhase::Result : FieldPhase::Entry, entry.files});
-            listed = true;
             if (IsKeptSettling(entry))
                 return KeptFoundOf(entry, what, m_unconfirmed.scope(), ResultEqual(entry.key),
                                    what + QStringLiteral("的") + result);
@@ -483,7 +471,7 @@ bool RegisterTemplate::SettleEarlierSaves(const std::function<bool(const Unconfi
     bool uploaded = true;
     for (const Owed& o : owed)
         uploaded = UploadPhotos(int(ListedKeys().indexOf(o.key)) + 1, o.claiming, o.files) && uploaded;
-    if (listed)
+    if (!owed.isEmpty())
         AutoFitGrid(*m_grid);
     if (!uploaded) {
         const QPointer<RegisterTemplate> self(this);

@@ -15,8 +15,8 @@
 // standing (this window, another, after a restart). After that, an add
 // equal to an entry the register still holds, or a settling of an entry
 // whose row still holds a settling found standing, asks before it stores.
-// The window writes no operation-log record; it refuses to close while it
-// loads.
+// The window writes no operation-log record; a close asked while it loads
+// or saves is held and made once that has ended.
 #pragma once
 
 #include "client/common/rules/SettledWrite.h"
@@ -77,9 +77,6 @@ public slots:
     void CmdPhoto_Click();
     void CmdPhoto1_Click();
     void Grid_Click();
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     void BuildWindow();

@@ -22,7 +22,6 @@
 #include "shared/text/TextUtil.h"
 #include "shared/ui/MessageSink.h"
 
-#include <QCloseEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -225,15 +224,6 @@ void ShopSet::SetBusy(bool busy)
         setCursor(Qt::WaitCursor);
     else
         unsetCursor();
-}
-
-void ShopSet::closeEvent(QCloseEvent* event)
-{
-    if (m_busy) {
-        event->ignore();
-        return;
-    }
-    QWidget::closeEvent(event);
 }
 
 bool ShopSet::eventFilter(QObject* watched, QEvent* event)

@@ -18,7 +18,7 @@ namespace hostra {
 // Records read per day and search at most.
 inline constexpr int kMaxCallsPerDay = 10000;
 // What the query page tells when a day held more calls than it lists.
-inline const QString kCallQueryCutText = QStringLiteral("只列出前10000条记录，请缩小查询条件");
+inline const QString kCallQueryCutText = QStringLiteral("只列出前%1条记录，请缩小查询条件").arg(kMaxCallsPerDay);
 
 // The fee columns the total row sums.
 inline const QString kCallTotalColumns = QStringLiteral("总话费,通话费,手续费,浮动费,过线费,附加费,建设费,地方费");

@@ -21,7 +21,7 @@
 //
 // While an operation runs (loading, a pricing pass, saving the rate tables, a
 // query) the window is busy: MousePointer is 11, the wait cursor shows, and
-// the window refuses to close.
+// a close asked meanwhile is held and made once the operation has ended.
 #pragma once
 
 #include "client/common/ui/WindowBusy.h"
