@@ -6,9 +6,24 @@ namespace hostra {
 
 namespace {
 
+const QString kTimeFormat = QStringLiteral("HH:mm:ss");
+const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+
 bool NearMidnight(const QTime& time)
 {
     return time.isValid() && time.secsTo(QTime(23, 59, 59)) < kNearMidnightSeconds;
+}
+
+// Only a text of the exact form is a time or a date: the readers name
+// records, keys and folders by them.
+QTime TimeOf(const QString& text)
+{
+    return text.size() == kTimeFormat.size() ? QTime::fromString(text, kTimeFormat) : QTime();
+}
+
+QDate DateOf(const QString& text)
+{
+    return text.size() == kDateFormat.size() ? QDate::fromString(text, kDateFormat) : QDate();
 }
 
 }  // namespace
@@ -21,17 +36,17 @@ ServerMoment ReadServerMoment(const std::function<QString()>& readTime, const st
     // Read again at most twice: a time read just after midnight is far from it.
     for (int attempt = 0; attempt < 3; ++attempt) {
         moment = {};
-        moment.time = QTime::fromString(readTime(), QStringLiteral("HH:mm:ss"));
+        moment.time = TimeOf(readTime());
         if (!going())
             return moment;
-        const QDate date = QDate::fromString(readDate(), QStringLiteral("yyyy-MM-dd"));
+        const QDate date = DateOf(readDate());
         if (!going() || !date.isValid())
             return moment;
         if (!NearMidnight(moment.time)) {
             moment.date = date;
             return moment;
         }
-        const QTime after = QTime::fromString(readTime(), QStringLiteral("HH:mm:ss"));
+        const QTime after = TimeOf(readTime());
         if (!going())
             return moment;
         if (after.isValid() && after >= moment.time) {
@@ -49,9 +64,23 @@ ServerMoment ReadServerMoment(const std::function<QString()>& readTime, const st
     return moment;
 }
 
-ServerMoment ReadServerMoment(ProtocolApi& api, const std::function<bool()>& goOn)
+ServerMoment ReadServerMoment(ProtocolApi& api, const std::function<bool()>& goOn, UnusableAnswer unusable)
 {
-    return ReadServerMoment([&api] { return api.GetServerTime(); }, [&api] { return api.GetServerDate(); }, goOn);
+    const auto going = [&] { return !goOn || goOn(); };
+    const bool again = unusable == UnusableAnswer::AskedAgain;
+    const auto readTime = [&] {
+        QString text = api.GetServerTime();
+        if (again && !TimeOf(text).isValid() && going())
+            text = api.GetServerTime();
+        return text;
+    };
+    const auto readDate = [&] {
+        QString text = api.GetServerDate();
+        if (again && !DateOf(text).isValid() && going())
+            text = api.GetServerDate();
+        return text;
+    };
+    return ReadServerMoment(readTime, readDate, goOn);
 }
 
 ServerMoment TakeServerClock(ProtocolApi& api, ClockService& clock, const std::function<bool()>& goOn)

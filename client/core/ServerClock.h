@@ -1,7 +1,9 @@
 // The client's clock taken from the server: its time and date of one moment.
 //
-// The login (and the clock-in terminal's sync) asks for the server's time,
-// then its date. Near midnight the two replies may fall either side of it:
+// Every reader of the server's date and time reads them here: the login,
+// the clock-in terminal's sync, a clock event's punch, a front-hall
+// snapshot's stamp and the snapshot browser's live list. Each asks for the
+// server's time, then its date. Near midnight the two replies may fall either side of it:
 // a time of 23:59:59 with the next day's date would put the client a whole
 // day ahead. When the time was near midnight, the time is read once more
 // after the date; when it went past midnight meanwhile, time and date are
@@ -29,13 +31,19 @@ struct ServerMoment {
     QDate date;  // invalid when not answered, or when it could not be tied to the time
 };
 
+// What a reader does with an answer it cannot use (none came, or it is not
+// a valid "HH:mm:ss" / "yyyy-MM-dd"): takes it as not answered, or asks
+// once more first and keeps the second answer.
+enum class UnusableAnswer { NotAskedAgain, AskedAgain };
+
 // Reads the moment through the two readers (each answers "HH:mm:ss" or
 // "yyyy-MM-dd", "" when not answered). `goOn` is asked after each read (a
 // window gone during the wait stops it): false returns what was read so far,
-// the date left out.
+// the date left out. Only a valid text of exactly that form is taken.
 ServerMoment ReadServerMoment(const std::function<QString()>& readTime, const std::function<QString()>& readDate,
                               const std::function<bool()>& goOn = {});
-ServerMoment ReadServerMoment(ProtocolApi& api, const std::function<bool()>& goOn = {});
+ServerMoment ReadServerMoment(ProtocolApi& api, const std::function<bool()>& goOn = {},
+                              UnusableAnswer unusable = UnusableAnswer::NotAskedAgain);
 
 // Sets the clock from the moment read: its time, then its date, each only
 // when valid. Returns the moment.

@@ -1005,20 +1005,26 @@ QDateTime FakeRvlStore::serverClock() const
 
 QString FakeRvlStore::GetServerDate()
 {
-    return tavo::GetTagValue(exchange(cmd::kReadDate, {}, [&] {
-                                 return TaggedResult(reply::kCurrentDate,
-                                                     serverClock().toString(QStringLiteral("yyyy-MM-dd")));
-                             }),
-                             reply::kCurrentDate);
+    const QString date = tavo::GetTagValue(exchange(cmd::kReadDate, {}, [&] {
+                                               return TaggedResult(reply::kCurrentDate,
+                                                                   serverClock().toString(QStringLiteral("yyyy-MM-dd")));
+                                           }),
+                                           reply::kCurrentDate);
+    if (serverNow.isValid())
+        serverNow = serverNow.addMSecs(serverStepMs);
+    return date;
 }
 
 QString FakeRvlStore::GetServerTime()
 {
-    return tavo::GetTagValue(exchange(cmd::kReadTime, {}, [&] {
-                                 return TaggedResult(reply::kCurrentTime,
-                                                     serverClock().toString(QStringLiteral("HH:mm:ss")));
-                             }),
-                             reply::kCurrentTime);
+    const QString time = tavo::GetTagValue(exchange(cmd::kReadTime, {}, [&] {
+                                               return TaggedResult(reply::kCurrentTime,
+                                                                   serverClock().toString(QStringLiteral("HH:mm:ss")));
+                                           }),
+                                           reply::kCurrentTime);
+    if (serverNow.isValid())
+        serverNow = serverNow.addMSecs(serverStepMs);
+    return time;
 }
 
 void FakeRvlStore::YieldEvents()

@@ -86,6 +86,9 @@ public:
 
     // The server's clock for 读取日期 and 读取时间; the current time when invalid.
     QDateTime serverNow;
+    // A server whose clock runs while the client waits: each answer of
+    // 读取日期 or 读取时间 moves a valid serverNow on by this many ms.
+    int serverStepMs = 0;
 
     // The next `times` requests of that command word (times < 0: every one
     // from now on) get the reply instead of being served.

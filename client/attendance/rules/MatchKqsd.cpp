@@ -3,6 +3,7 @@
 #include "client/common/rules/ReadChecked.h"
 #include "client/core/ClockService.h"
 #include "client/core/ProtocolApi.h"
+#include "client/core/ServerClock.h"
 #include "client/personnel/rules/EmployeeSummaryRecord.h"
 
 #include <QDate>
@@ -15,29 +16,18 @@ namespace {
 const QString kTimeFormat = QStringLiteral("HH:mm:ss");
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 
-bool UsableTime(const QString& text)
-{
-    return text.size() == 8 && QTime::fromString(text, kTimeFormat).isValid();
-}
-
-bool UsableDate(const QString& text)
-{
-    return text.size() == 10 && QDate::fromString(text, kDateFormat).isValid();
-}
-
 }  // namespace
 
 ShiftDecision MatchKqsd(ProtocolApi& api, const ClockService& clock, const WorkdayLookup& workdays,
                         const QString& summaryDb, const QString& department, const QString& number)
 {
     ShiftDecision decision;
-    QString time = api.GetServerTime();
-    if (!UsableTime(time))
-        time = api.GetServerTime();
-    QString date = api.GetServerDate();
-    if (!UsableDate(date))
-        date = api.GetServerDate();
-    if (!UsableTime(time) || !UsableDate(date)) {
+    // Time and date of one moment: a time read before the server's midnight
+    // never goes with the date read after it.
+    const ServerMoment moment = ReadServerMoment(api, {}, UnusableAnswer::AskedAgain);
+    QString time = moment.time.toString(kTimeFormat);
+    QString date = moment.date.toString(kDateFormat);
+    if (!moment.time.isValid() || !moment.date.isValid()) {
         const QDateTime now = clock.now();
         time = now.time().toString(kTimeFormat);
         date = now.date().toString(kDateFormat);

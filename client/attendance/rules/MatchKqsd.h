@@ -26,9 +26,10 @@ struct ShiftDecision {
 };
 
 // The employee is the record `number` of item `department` in the staff
-// summary database. Each of the server's time and date is asked once more
-// when its answer is not a valid "HH:mm:ss" / "yyyy-MM-dd"; when either is
-// still unusable, time and date both come from the client's clock (one
+// summary database. The server's time and date are one moment
+// (ReadServerMoment), each asked once more when its answer is not a valid
+// "HH:mm:ss" / "yyyy-MM-dd"; when either is still unusable (or cannot be
+// tied to the other), time and date both come from the client's clock (one
 // reading), so no bad text ever reaches a record, its key or its database. A
 // missing record, or one without shift rows, gives the no-row outcome and no
 // birthday; so does one that cannot be read, which recordRead tells.

@@ -1,6 +1,7 @@
 #include "client/devices/rules/SnapshotStore.h"
 
 #include "client/core/ProtocolApi.h"
+#include "client/core/ServerClock.h"
 
 #include <algorithm>
 
@@ -23,44 +24,16 @@ QTime ParsedTime(const QString& text)
     return text.size() == kTimeFormat.size() ? QTime::fromString(text, kTimeFormat) : QTime();
 }
 
-QString ReadDate(ProtocolApi& api)
-{
-    QString date = api.GetServerDate();
-    if (!ParsedDate(date).isValid())
-        date = api.GetServerDate();
-    return date;
-}
-
-QString ReadTime(ProtocolApi& api)
-{
-    QString time = api.GetServerTime();
-    if (!ParsedTime(time).isValid())
-        time = api.GetServerTime();
-    return time;
-}
-
 }  // namespace
 
 std::optional<ServerStamp> ReadServerStamp(ProtocolApi& api)
 {
-    ServerStamp stamp;
-    stamp.date = ReadDate(api);
-    if (!ParsedDate(stamp.date).isValid())
+    // Time and date of one moment: a picture taken at the server's midnight
+    // never carries the date of one day and the time of the other.
+    const ServerMoment moment = ReadServerMoment(api, {}, UnusableAnswer::AskedAgain);
+    if (!moment.time.isValid() || !moment.date.isValid())
         return std::nullopt;
-    stamp.time = ReadTime(api);
-    if (!ParsedTime(stamp.time).isValid())
-        return std::nullopt;
-    const QString again = ReadDate(api);
-    if (!ParsedDate(again).isValid())
-        return std::nullopt;
-    if (again != stamp.date) {
-        // Midnight passed between the reads: the time may belong to either day.
-        stamp.date = again;
-        stamp.time = ReadTime(api);
-        if (!ParsedTime(stamp.time).isValid())
-            return std::nullopt;
-    }
-    return stamp;
+    return ServerStamp{moment.date.toString(kDateFormat), moment.time.toString(kTimeFormat)};
 }
 
 QString SnapshotHourFolder(const QString& root, const ServerStamp& stamp)

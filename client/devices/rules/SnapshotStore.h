@@ -20,12 +20,11 @@ struct ServerStamp {
     friend bool operator==(const ServerStamp&, const ServerStamp&) = default;
 };
 
-// Reads the server's date, its time, then the date again (each read once
-// more when its answer has the wrong length); when the date changed in
-// between, the time is read again, so a picture taken at midnight never
+// The server's time and date of one moment (ReadServerMoment, each read once
+// more when its answer is unusable), so a picture taken at midnight never
 // carries the date of one day and the time of the next. std::nullopt when
-// the server's answers stay unusable: an answer is usable only when it reads
-// as a valid "yyyy-MM-dd" or "HH:mm:ss".
+// either stays unusable (or cannot be tied to the other): an answer is
+// usable only when it reads as a valid "HH:mm:ss" or "yyyy-MM-dd".
 std::optional<ServerStamp> ReadServerStamp(ProtocolApi& api);
 
 // root & yy\MM\dd\HH\ of the stamp, "" unless its date and time are valid.

@@ -3,6 +3,7 @@
 #include "client/core/ClockService.h"
 #include "client/core/ParameterSet.h"
 #include "client/core/ProtocolApi.h"
+#include "client/core/ServerClock.h"
 #include "client/devices/rules/SnapshotStore.h"
 #include "client/devices/ui/LoadPicture.h"
 #include "client/devices/ui/ShowStoredPhoto.h"
@@ -223,22 +224,19 @@ void PicView::Timer1_Timer()
 void PicView::realTimeStep()
 {
     QPointer<PicView> self(this);
-    const QString dateText = m_api.GetServerDate();
-    const QDate date = QDate::fromString(dateText, kDateFormat);
-    if (!self || !date.isValid())
+    // Time and date of one moment: a time read after the server's midnight
+    // never lists the hour folder of the day before.
+    const ServerMoment moment = ReadServerMoment(m_api, [&self] { return !self.isNull(); });
+    if (!self || !moment.time.isValid() || !moment.date.isValid())
         return;
-    if (dateText != PicPath->date().toString(kDateFormat)) {
+    const QDate date = moment.date;
+    if (date != PicPath->date()) {
         // The server's midnight: the new day's list of the chosen hour; the
         // minute listing resumes with the next tick.
         PicPath->setDate(date);
         return;
     }
-    // The server's text names a folder and a pattern: only a real time is
-    // taken.
-    const QString timeText = m_api.GetServerTime();
-    const QTime time = timeText.size() == 8 ? QTime::fromString(timeText, QStringLiteral("HH:mm:ss")) : QTime();
-    if (!self || !time.isValid())
-        return;
+    const QTime time = moment.time;
     const QString hour = time.toString(QStringLiteral("HH"));
     const QString minute = time.toString(QStringLiteral("mm"));
     fillList(SnapshotHourFolder(Root(), PicPath->date(), hour), hour + minute + kSnapshotPattern);

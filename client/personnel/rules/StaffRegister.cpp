@@ -15,6 +15,7 @@
 #include "shared/ui/MessageSink.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 
@@ -63,6 +64,74 @@ std::pair<QString, QString> PlaceOf(const WriteScope& scope)
 {
     const qsizetype bar = scope.record.lastIndexOf(QLatin1Char('|'));
     return {scope.record.left(bar), scope.record.mid(bar + 1)};
+}
+
+// The place a scope names, when it names one (a department and a number
+// joined by the bar).
+std::optional<std::pair<QString, QString>> NamedPlace(const WriteScope& scope)
+{
+    if (!scope.record.contains(QLatin1Char('|')))
+        return std::nullopt;
+    return PlaceOf(scope);
+}
+
+bool SameDatabase(const QString& a, const QString& b)
+{
+    return !b.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+const QString kMoveKind = QStringLiteral("employee into history");
+
+// Why a kept entry of a staff save, or of a move into history, lies outside
+// where those write: "" when it lies inside. A staff save writes and removes
+// only the records of the staff summary and detail databases under a
+// department, and removes only its own employee's number (a transfer's or
+// number change's old place, a record its earlier click left behind, each
+// kept under that place); a move into history writes only the history
+// databases' item and removes only its employee's own records.
+QString StrayReason(const KeptWrite& e)
+{
+    const std::optional<std::pair<QString, QString>> place = NamedPlace(e.scope);
+    if (!place || place->second.isEmpty())
+        return QStringLiteral("未指明员工");
+    const bool staffDb =
+        SameDatabase(e.database, StaffDatabases::Summary()) || SameDatabase(e.database, StaffDatabases::Detail());
+    if (e.scope.kind == kMoveKind) {
+        if (SameDatabase(e.database, StaffDatabases::SummaryHistory()) ||
+            SameDatabase(e.database, StaffDatabases::DetailHistory())) {
+            if (e.item != kStaffHistoryItem || e.key.isEmpty() || e.operation != KeptOperation::Write)
+                return QStringLiteral("不是员工历史记录的写入");
+            return QString();
+        }
+        if (!staffDb)
+            return QStringLiteral("不在员工信息库或历史库");
+        if (e.operation != KeptOperation::Delete || place->first.isEmpty() || e.item != place->first ||
+            e.key != place->second)
+            return QStringLiteral("不是该员工记录的删除");
+        return QString();
+    }
+    if (!staffDb)
+        return QStringLiteral("不在员工信息库");
+    if (e.item.isEmpty())
+        return QStringLiteral("没有部门");
+    if (e.operation == KeptOperation::Delete)
+        return e.key == place->second ? QString() : QStringLiteral("不是该员工的编号");
+    if (e.operation != KeptOperation::Write || e.key.isEmpty())
+        return QStringLiteral("不是员工记录的写入");
+    return QString();
+}
+
+QString OperationText(KeptOperation operation)
+{
+    switch (operation) {
+    case KeptOperation::Write: return QStringLiteral("写入");
+    case KeptOperation::Delete: return QStringLiteral("删除");
+    case KeptOperation::Claim: return QStringLiteral("编号");
+    case KeptOperation::JournalCopy: return QStringLiteral("副本");
+    case KeptOperation::JournalReversal: return QStringLiteral("冲销");
+    case KeptOperation::LaterWrite: return QStringLiteral("后续写入");
+    }
+    return QString();
 }
 
 // The scopes of the staff saves the keeper holds writes of, in the order kept.
@@ -153,7 +222,7 @@ WriteScope StaffScope(const QString& department, const QString& number)
 
 WriteScope StaffMoveScope(const QString& department, const QString& number)
 {
-    return {QStringLiteral("employee into history"), department + QLatin1Char('|') + number};
+    return {kMoveKind, department + QLatin1Char('|') + number};
 }
 
 QStringList KeptMoveNumbers(const QString& department, const QStringList& listed)
@@ -197,8 +266,30 @@ StaffRegister::StaffRegister(ProtocolApi& api, LoginState& login, StaffPending* 
 {
 }
 
+void StaffRegister::dropStrayEntries()
+{
+    QSet<QString> stray;
+    for (const KeptWrite& e : ProgramWriteKeeper().entries()) {
+        if (e.scope.kind != kStaffKind && e.scope.kind != kMoveKind)
+            continue;
+        const QString why = StrayReason(e);
+        if (why.isEmpty())
+            continue;
+        stray.insert(e.id);
+        // The file may have been written by another account: nothing of the
+        // entry is done, and the operation log keeps where it would have acted.
+        m_login.SaveLogRec(kDroppedStaffEntryLog,
+                           tavo::SanitizeFieldText(QStringList{why, e.scope.record, e.database, e.item, e.key,
+                                                               OperationText(e.operation)}
+                                                       .join(QLatin1Char(','))));
+    }
+    if (!stray.isEmpty())
+        ProgramWriteKeeper().dropIf([&stray](const KeptWrite& e) { return stray.contains(e.id); });
+}
+
 bool StaffRegister::settleKept()
 {
+    dropStrayEntries();
     m_own.clear();
     m_found.clear();
     m_moved.clear();
@@ -630,12 +721,13 @@ bool StaffRegister::finishSave(const QString& department, const QString& number)
     std::stable_sort(leftovers.begin(), leftovers.end(), [&](const auto& a, const auto& b) {
         return (a.database == summaryDb) > (b.database == summaryDb);
     });
-    UnconfirmedWrites kept = m_pending.save();
     m_pending.endSave();
     for (const UnconfirmedWrites::Write& e : leftovers) {
         const WriteSettlement gone = DeleteSettled(m_api, e.database, e.item, e.key, e.before);
         if (gone.state == WriteState::Unknown) {
-            kept.keep(e);
+            // Kept under the place it removes, as every kept removal of a
+            // staff save is: the next staff save settles it first.
+            UnconfirmedWrites(StaffScope(e.item, e.key)).keep(e);
             removed = false;
         }
     }
@@ -1000,6 +1092,7 @@ QList<StaffRegister::FinishedMove> StaffRegister::settleFinishedMoves(const QStr
     QList<FinishedMove> finished;
     if (department.isEmpty())
         return finished;
+    dropStrayEntries();
     for (const QString& number : KeptMoveNumbers(department, listed))
         if (const std::optional<FinishedMove> move = settleFinishedMove(department, number))
             finished.append(*move);
@@ -1008,6 +1101,7 @@ QList<StaffRegister::FinishedMove> StaffRegister::settleFinishedMoves(const QStr
 
 QList<StaffRegister::FinishedMove> StaffRegister::settleFinishedMoves()
 {
+    dropStrayEntries();
     const QString kind = StaffMoveScope(QString(), QString()).kind;
     QList<std::pair<QString, QString>> moves;
     for (const KeptWrite& entry : ProgramWriteKeeper().entries()) {
@@ -1028,6 +1122,7 @@ StaffRegister::Deletion StaffRegister::deletion(const QString& department, const
 {
     using Kind = Deletion::Kind;
     Deletion d;
+    dropStrayEntries();
     UnconfirmedWrites kept(StaffMoveScope(department, number));
     d.kept = !kept.isEmpty();
     const CheckedRead summary = ReadChecked(m_api, StaffDatabases::Summary(), department, number);
@@ -1104,6 +1199,7 @@ HistoryMove StaffRegister::moveToHistory(const QString& department, const QStrin
     // A history copy found standing stays kept until the move is finished:
     // a click that stops on a failed read after settling it must not leave
     // the next click without its key (it would write a second copy).
+    dropStrayEntries();
     UnconfirmedWrites kept(StaffMoveScope(department, number));
     QString keptCopy;
     bool summaryCopied = false;

@@ -55,6 +55,12 @@ namespace hostra {
 // The item of both history databases.
 inline const QString kStaffHistoryItem = QStringLiteral("删除资料");
 
+// The operation log's content for an entry of the keeper's file, under a
+// staff save or a move into history, that lies outside where these write
+// (its remark says why and where it would have acted): it is dropped, never
+// done.
+inline const QString kDroppedStaffEntryLog = QStringLiteral("丢弃本机待补记的员工信息操作");
+
 enum class PhotoUpload {
     None,      // no new photo: 照片 stays as the editor delivered it
     Uploaded,  // 照片 names the uploaded file
@@ -394,6 +400,13 @@ private:
     QString detailCopyKey(const QString& department, const QString& number, const QString& detail, bool& ok);
     // A kept move found finished: its writes settled, told as found.
     std::optional<FinishedMove> settleFinishedMove(const QString& department, const QString& number);
+    // The keeper's file is acted on only where staff saves write: an entry
+    // of a staff save outside the staff summary and detail databases (a
+    // removal: outside its employee's number, or under no department), or
+    // of a move into history outside the history databases and the
+    // employee's own records, is dropped alone and logged; the rest stays.
+    // Done before anything of the file is settled.
+    void dropStrayEntries();
 
     ProtocolApi& m_api;
     LoginState& m_login;

@@ -168,6 +168,41 @@ TEST_F(ClockRegistrationTest, UnusableServerAnswersTakeTimeAndDateFromTheClientC
     EXPECT_TRUE(store.hasDatabase(QStringLiteral("Kqxx\\3107\\310701.rvl")));
 }
 
+// A server whose clock runs on 200 ms with each request: a punch whose time
+// reply comes just before the server's midnight and its date reply just
+// after is one moment (the next day's first second, read again), never the
+// last second of the day with the next day's date; one whose replies all
+// fall before midnight keeps that day.
+TEST_F(ClockRegistrationTest, APunchAtTheServersMidnightIsStoredAtOneMoment)
+{
+    const struct {
+        const char* what;
+        QTime serverAt;
+        const char* key;
+        const char* time;
+        const char* date;
+        const char* dayDb;
+    } cases[] = {
+        {"time before midnight, date after", QTime(23, 59, 59, 900), "310507000000", "00:00:00", "2031-05-07",
+         "Kqxx\\3105\\310507.rvl"},
+        {"time and date before midnight", QTime(23, 59, 59, 300), "310506235959", "23:59:59", "2031-05-06",
+         "Kqxx\\3105\\310506.rvl"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        store.serverNow = QDateTime(QDate(2031, 5, 6), c.serverAt);
+        store.serverStepMs = 200;
+        TerminalFields f = employee(QStringLiteral("0001"), QStringLiteral("张三"));
+        const RegistrationResult r = registration.registerEvent(f, 1);
+        ASSERT_EQ(r.outcome, Outcome::Stored);
+        EXPECT_EQ(r.key, QString::fromLatin1(c.key));
+        const QString stored = store.record(QString::fromLatin1(c.dayDb), kClockItem, r.key).value_or(QString());
+        EXPECT_EQ(GetTagValue(stored, QStringLiteral("实到时间")), QString::fromLatin1(c.time));
+        EXPECT_EQ(GetTagValue(stored, QStringLiteral("日期")), QString::fromLatin1(c.date));
+        EXPECT_EQ(f.time, QString::fromLatin1(c.time));
+    }
+}
+
 TEST_F(ClockRegistrationTest, BirthdaysPlayTheirSongAndAnUnreadableRecordForgetsIt)
 {
     TerminalFields f = employee(QStringLiteral("0002"), QStringLiteral("李四"));

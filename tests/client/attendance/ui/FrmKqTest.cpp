@@ -410,6 +410,38 @@ TEST_F(FrmKqTest, TheClientClockTakesTheServersTimeOnTheFirstTickAbove3000Only)
     SetClock(&clock);
 }
 
+// The server's clock runs on 200 ms with each request, its time reply just
+// before midnight and its date reply just after: the swipe is stored at one
+// moment, the next day's first second in that day's database, and the
+// terminal's sync takes the client's clock to that moment too, never to
+// the last second of the day with the next day's date (a day ahead).
+TEST_F(FrmKqTest, ASwipeAndTheClockSyncAtTheServersMidnightTakeOneMoment)
+{
+    const QDateTime beforeMidnight(QDate(2031, 5, 6), QTime(23, 59, 59, 900));
+    store.serverStepMs = 200;
+    FrmKq& w = open(store);
+    store.serverNow = beforeMidnight;
+    Swipe(w, clock, QStringLiteral("8800000001"));
+    ASSERT_EQ(w.Kqqd()->Rows(), 2);
+    EXPECT_EQ(w.Kqqd()->TextMatrix(1, Col(QStringLiteral("记录号"))), QStringLiteral("310507000000"));
+    EXPECT_EQ(w.Kqqd()->TextMatrix(1, Col(QStringLiteral("实到时间"))), QStringLiteral("00:00:00"));
+    EXPECT_EQ(w.Kqqd()->TextMatrix(1, Col(QStringLiteral("日期"))), QStringLiteral("2031-05-07"));
+    EXPECT_TRUE(store.record(QStringLiteral("Kqxx\\3105\\310507.rvl"), kClockItem, QStringLiteral("310507000000"))
+                    .has_value());
+    EXPECT_TRUE(storedKeys().isEmpty());
+
+    ServerOffsetClock offset;
+    const QDateTime pc(QDate(2031, 5, 6), QTime(20, 0, 0));
+    offset.setPcClock([&] { return pc; });
+    SetClock(&offset);
+    store.serverNow = beforeMidnight;
+    for (int tick = 1; tick <= 3002; ++tick)
+        w.Timer1_Timer();
+    EXPECT_EQ(offset.now(), QDateTime(QDate(2031, 5, 7), QTime(0, 0, 0)));
+    window.reset();
+    SetClock(&clock);
+}
+
 TEST_F(FrmKqTest, TheTickCounterStartsAgainWithARegistrationAndTheListReloadsAtRandom)
 {
     FrmKq& w = open(store);

@@ -57,7 +57,7 @@ TEST(SnapshotStore, FolderAndNameComeFromTheServersDateAndTime)
               QStringLiteral("qtzp\\27\\01\\05\\09\\"));
 }
 
-TEST(SnapshotStore, AStampReadsDateTimeAndDateAgain)
+TEST(SnapshotStore, AStampReadsTheServersTimeThenItsDate)
 {
     FakeRvlStore store;
     store.serverNow = QDateTime(QDate(2026, 12, 14), QTime(14, 59, 59));
@@ -67,20 +67,38 @@ TEST(SnapshotStore, AStampReadsDateTimeAndDateAgain)
     QStringList words;
     for (const FakeRvlStore::Request& r : store.requests())
         words.append(r.command);
-    EXPECT_EQ(words, (QStringList{cmd::kReadDate, cmd::kReadTime, cmd::kReadDate}));
+    EXPECT_EQ(words, (QStringList{cmd::kReadTime, cmd::kReadDate}));
 }
 
-TEST(SnapshotStore, ADateThatChangesBetweenTheReadsTakesTheNewDateAndTheTimeAgain)
+// A server whose clock runs on 200 ms with each request: a picture whose
+// time reply comes just before the server's midnight and its date reply
+// just after is stamped at one moment (both read again after midnight),
+// never with one day's time and the other day's date.
+TEST(SnapshotStore, AStampAtTheServersMidnightIsOneMoment)
 {
-    FakeRvlStore store;
-    ScriptedClock clock;
-    clock.dates = {QStringLiteral("2026-12-14"), QStringLiteral("2026-12-15")};
-    clock.times = {QStringLiteral("00:00:00"), QStringLiteral("00:00:01")};
-    clock.bind(store);
-    const std::optional<ServerStamp> stamp = ReadServerStamp(store);
-    ASSERT_TRUE(stamp);
-    EXPECT_EQ(*stamp, (ServerStamp{QStringLiteral("2026-12-15"), QStringLiteral("00:00:01")}));
-    EXPECT_EQ(store.requestCount(cmd::kReadTime), 2);
+    const struct {
+        const char* what;
+        QTime serverAt;
+        ServerStamp stamp;
+        const char* folder;
+        int timeReads;
+    } cases[] = {
+        {"time before midnight, date after", QTime(23, 59, 59, 900),
+         {QStringLiteral("2026-12-15"), QStringLiteral("00:00:00")}, "qtzp\\26\\12\\15\\00\\", 3},
+        {"both before midnight", QTime(23, 59, 59, 300), {QStringLiteral("2026-12-14"), QStringLiteral("23:59:59")},
+         "qtzp\\26\\12\\14\\23\\", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeRvlStore store;
+        store.serverNow = QDateTime(QDate(2026, 12, 14), c.serverAt);
+        store.serverStepMs = 200;
+        const std::optional<ServerStamp> stamp = ReadServerStamp(store);
+        ASSERT_TRUE(stamp);
+        EXPECT_EQ(*stamp, c.stamp);
+        EXPECT_EQ(SnapshotHourFolder(QStringLiteral("qtzp\\"), *stamp), QString::fromLatin1(c.folder));
+        EXPECT_EQ(store.requestCount(cmd::kReadTime), c.timeReads);
+    }
 }
 
 TEST(SnapshotStore, EachReadIsTriedOnceMoreAndUnusableAnswersGiveNoStamp)

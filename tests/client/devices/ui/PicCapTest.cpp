@@ -123,21 +123,18 @@ TEST_F(PicCapTest, PicturesAroundTheHourLandInTwoHourFolders)
     EXPECT_FALSE(window->ImgZp->pixmap().isNull());
 }
 
-TEST_F(PicCapTest, ADateChangingBetweenTheDateReadsFilesUnderTheNewDate)
+// The server's clock runs on 200 ms with each request, its time reply just
+// before midnight and its date reply just after: the picture is filed at
+// one moment, the next day's first second, never under the next day's
+// date with the last second of the day before.
+TEST_F(PicCapTest, APictureAtTheServersMidnightIsFiledAtOneMoment)
 {
     open();
-    QStringList dates{QStringLiteral("2026-12-14"), QStringLiteral("2026-12-15")};
-    QStringList times{QStringLiteral("23:59:59"), QStringLiteral("00:00:00")};
-    store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
-        const auto next = [](QStringList& q) { return q.size() > 1 ? q.takeFirst() : q.first(); };
-        if (r.command == cmd::kReadDate)
-            return tavo::OpenTag(reply::kCurrentDate) + next(dates) + tavo::CloseTag(reply::kCurrentDate);
-        if (r.command == cmd::kReadTime)
-            return tavo::OpenTag(reply::kCurrentTime) + next(times) + tavo::CloseTag(reply::kCurrentTime);
-        return std::nullopt;
-    };
+    store.serverNow = QDateTime(QDate(2026, 12, 14), QTime(23, 59, 59, 900));
+    store.serverStepMs = 200;
     window->CapCmd_Click();
     EXPECT_EQ(store.fileNames(), QStringList{QStringLiteral("qtzp\\26\\12\\15\\00\\000000.JPG")});
+    EXPECT_EQ(panel(), QStringLiteral("最后一次拍照：2026-12-15 00:00:00 图片文件：000000.JPG"));
 }
 
 TEST_F(PicCapTest, AnUnreadableServerClockSkipsTheCapture)

@@ -128,7 +128,6 @@ TEST_F(PicViewTest, AtTheServersMidnightTheFirstTickOnlyMovesTheDate)
     store.serverNow = QDateTime(QDate(2026, 12, 15), QTime(0, 0, 2));
     view->Timer1_Timer();
     EXPECT_EQ(view->PicPath->date(), QDate(2026, 12, 15));
-    EXPECT_EQ(store.requestCount(cmd::kReadTime), 0);
     EXPECT_EQ(sent(cmd::kListDatabases, arg::kFolder), QStringList{QStringLiteral("qtzp\\26\\12\\15\\23\\")});
     EXPECT_EQ(store.requestCount(cmd::kDownload), 0);
 
@@ -139,6 +138,32 @@ TEST_F(PicViewTest, AtTheServersMidnightTheFirstTickOnlyMovesTheDate)
     EXPECT_EQ(sent(cmd::kDownload, arg::kFileName), QStringList{QStringLiteral("qtzp\\26\\12\\15\\00\\000001.JPG")});
     // The hour chosen by the user stays.
     EXPECT_EQ(view->Hr->currentText(), QStringLiteral("23"));
+}
+
+// The server's clock runs on 200 ms with each request, its time reply just
+// before midnight and its date reply just after: the live list never takes
+// the new day's first minute for the old day's (its 00 hour folder, 24 h
+// early); the tick moves the date, and the next one lists the new day's
+// first minute.
+TEST_F(PicViewTest, AtTheServersMidnightTheLiveListReadsOneMoment)
+{
+    clock.set(QDateTime(QDate(2026, 12, 14), QTime(23, 59, 50)));
+    open();
+    view->RealView->setChecked(true);
+    store.serverNow = QDateTime(QDate(2026, 12, 14), QTime(23, 59, 59, 900));
+    store.serverStepMs = 200;
+    store.putFile(QStringLiteral("qtzp\\26\\12\\14\\00\\000000.JPG"), JpegBytes(QSize(10, 10)));
+    store.putFile(QStringLiteral("qtzp\\26\\12\\15\\00\\000000.JPG"), JpegBytes(QSize(12, 12)));
+    view->Timer1_Timer();
+    EXPECT_EQ(view->PicPath->date(), QDate(2026, 12, 15));
+    EXPECT_FALSE(sent(cmd::kListDatabases, arg::kFolder).contains(QStringLiteral("qtzp\\26\\12\\14\\00\\")));
+    EXPECT_EQ(store.requestCount(cmd::kDownload), 0);
+
+    store.clearRequests();
+    view->Timer1_Timer();
+    EXPECT_EQ(sent(cmd::kListDatabases, arg::kFolder), QStringList{QStringLiteral("qtzp\\26\\12\\15\\00\\")});
+    EXPECT_EQ(sent(cmd::kListDatabases, arg::kFilePattern), QStringList{QStringLiteral("0000*.JPG")});
+    EXPECT_EQ(sent(cmd::kDownload, arg::kFileName), QStringList{QStringLiteral("qtzp\\26\\12\\15\\00\\000000.JPG")});
 }
 
 TEST_F(PicViewTest, AnUnreadableServerDateOrTimeChangesNothing)

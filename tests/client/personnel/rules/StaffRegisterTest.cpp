@@ -16,6 +16,7 @@
 #include "tests/support/RecordingMessageSink.h"
 
 #include <QFile>
+#include <algorithm>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -967,4 +968,71 @@ TEST_F(StaffRegisterTest, AGivenUpEntryLeavesItsRecordsToNobody)
     EXPECT_EQ(w.status, StaffWriteStatus::Written);
     for (const QString& db : {kSummary, kDetail})
         EXPECT_EQ(stored(db, "客房部", "0031"), Record("0031", "甲", "客房部")) << db.toStdString();
+}
+
+// What the keeper's file holds under a staff save or a move into history is
+// acted on only where those write: a save's records in the staff summary and
+// detail databases under a department (its removals only of its employee's
+// number), a move's copies in the history databases' item and its removals
+// of its employee's own records. Anything else is dropped alone, logged with
+// where it would have acted, and never read; what lies inside stays.
+TEST_F(StaffRegisterTest, KeptEntriesAreActedOnOnlyWhereStaffSavesAndMovesWrite)
+{
+    const WriteScope save = StaffScope("客房部", "0002");
+    const WriteScope move = StaffMoveScope("客房部", "0002");
+    struct Case {
+        const char* what;
+        WriteScope scope;
+        QString database, item, key;
+        bool removal;
+        bool kept;
+        QString subject = {};
+    };
+    const QList<Case> cases{
+        {"a transfer's new place", save, kSummary, "工程部", "0002", false, true},
+        {"a number change's new number", save, kDetail, "客房部", "0012", false, true},
+        {"a number change's old number into history", save, kSummary, "客房部", "0002", true, true,
+         "into history|客房部|0012"},
+        {"a database named in other letter case", save, "ygxx\\ygjmxx.rvl", "客房部", "0002", true, true},
+        {"another employee's removal", save, kDetail, "前台", "0007", true, false, "transfer|工程部|0002"},
+        {"a removal under no department", save, kSummary, "", "0002", true, false},
+        {"a write under no department", save, kDetail, "", "0002", false, false},
+        {"a room record", save, "Tavo\\Kfjbxx.Rvl", "客房部", "0002", true, false},
+        {"a save that names no place", {"employee", "0002"}, kSummary, "客房部", "0002", true, false},
+        {"a move's summary copy", move, kSummaryHistory, kStaffHistoryItem, "0002", false, true},
+        {"a move's detail copy", move, kDetailHistory, kStaffHistoryItem, "310701090000", false, true},
+        {"a move's removal of his summary", move, kSummary, "客房部", "0002", true, true},
+        {"a move's copy outside the history item", move, kSummaryHistory, "前台", "0004", false, false},
+        {"a removal in history", move, kDetailHistory, kStaffHistoryItem, "310701090001", true, false},
+        {"a move's removal of another employee", move, kSummary, "前台", "0004", true, false},
+        {"a move into a folio", move, "kzxx\\27\\03\\08\\270308150000.rvl", kStaffHistoryItem, "1", false, false},
+    };
+    int dropped = 0;
+    for (const Case& c : cases) {
+        UnconfirmedWrites(c.scope).keep({c.database, c.item, c.key, c.removal ? QString() : QStringLiteral("<编号>x</编号>"),
+                                         std::nullopt},
+                                        std::nullopt, c.subject);
+        dropped += c.kept ? 0 : 1;
+    }
+    ASSERT_EQ(ProgramWriteKeeper().entries().size(), cases.size());
+    store.clearRequests();
+    reg.settleFinishedMoves();
+
+    const QList<KeptWrite> left = ProgramWriteKeeper().entries();
+    for (const Case& c : cases) {
+        const bool stays = std::any_of(left.cbegin(), left.cend(), [&](const KeptWrite& e) {
+            return e.scope == c.scope && e.database == c.database && e.item == c.item && e.key == c.key;
+        });
+        EXPECT_EQ(stays, c.kept) << c.what;
+    }
+    ASSERT_EQ(login.log().size(), dropped);
+    for (const MemoryLoginState::LogRecord& record : login.log())
+        EXPECT_EQ(record.content, kDroppedStaffEntryLog);
+    EXPECT_TRUE(login.log().first().remark.contains("前台,0007")) << login.log().first().remark.toStdString();
+    // Nothing of a dropped entry was read or written.
+    for (const FakeRvlStore::Request& r : store.requests()) {
+        const QString db = r.arg(tavo::protocol::arg::kDatabase);
+        EXPECT_FALSE(db.contains("Kfjbxx") || db.contains("kzxx")) << r.text.toStdString();
+    }
+    EXPECT_TRUE(sink.calls.isEmpty());
 }

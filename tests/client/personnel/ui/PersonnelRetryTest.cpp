@@ -5,7 +5,12 @@
 // again, the card's next save), an equal employee or a change of the same
 // employee asked about before it is stored, and a move into history that
 // finished told so, never as a deletion that failed.
+#include "client/common/rules/CategoryRules.h"
+#include "client/common/rules/ReadChecked.h"
 #include "client/common/rules/SettledWrite.h"
+#include "client/core/ParameterSet.h"
+#include "client/folios/rules/ChargeKind.h"
+#include "client/folios/rules/FolioPaths.h"
 #include "client/core/LoginSession.h"
 #include "client/common/rules/KeptRetry.h"
 #include "client/personnel/rules/StaffDatabases.h"
@@ -933,6 +938,118 @@ TEST_F(PersonnelRetry, ADeletionFindsAReadRefusedOrTheEmployeeMovedAlready)
         << notifier.alerts.last().text.toStdString();
     EXPECT_FALSE(Column(*window->YgxxQd, 1).contains(QStringLiteral("0002")));
     EXPECT_TRUE(run.login().log().isEmpty());
+}
+
+
+// A keeper's file written by another account on a workstation clerks share:
+// beside a genuine transfer left unconfirmed (张三 to 工程部, the new place's
+// detail write's reply lost), removals planted under his save and under his
+// move into history name a folio's charge entry, a receivable, a lost item
+// and a category, and two staff records that are not his (李四's, one under
+// no department). The staff list opened after a restart deletes none of
+// them: each is dropped alone and logged with where it would have acted,
+// and the transfer in the same file is still finished and told.
+TEST_F(PersonnelRetry, KeptRemovalsOutsideTheEmployeesStaffRecordsAreDroppedAndLoggedWhileHisTransferFinishes)
+{
+    const QString engineering = QStringLiteral("工程部");
+    for (const QString& db : {StaffDatabases::Summary(), StaffDatabases::Detail()}) {
+        ASSERT_EQ(run.inspector().CreateItem(db, engineering, QString()), 0);
+        ASSERT_EQ(run.inspector().WriteRecord(db, kDepartment, QStringLiteral("0003"),
+                                              Record(QStringLiteral("0003"), QStringLiteral("李四"))),
+                  0);
+    }
+    struct Planted {
+        const char* what;
+        QString database, item, key, value;
+        WriteScope scope;
+        QString subject;
+    };
+    const WriteScope save = StaffScope(kDepartment, QStringLiteral("0002"));
+    const WriteScope move = StaffMoveScope(kDepartment, QStringLiteral("0002"));
+    // What a transfer keeps for its old place, as the program names it.
+    const QString transfer = QStringLiteral("transfer|工程部|0002");
+    const auto para = [](const char* folder, const char* file) {
+        return ParaTexts().Text(QString::fromLatin1(folder)) + ParaTexts().Text(QString::fromLatin1(file));
+    };
+    const QList<Planted> planted{
+        {"a folio's charge entry", folios::FolioChargeDb(QStringLiteral("270308150000")),
+         folios::ChargeItemName(folios::ChargeKind::Catering), QStringLiteral("1"),
+         QStringLiteral("<费用名称>酒水</费用名称>\r\n<金额>10.00</金额>"), save, transfer},
+        {"a receivable", para("YskDbLj", "YskDB"), QStringLiteral("应收款信息"), QStringLiteral("YS0001"),
+         QStringLiteral("<应收款单号>YS0001</应收款单号>\r\n<金额>500.00</金额>"), save, QString()},
+        {"a lost item", para("SwDBLj", "SwDB"), QStringLiteral("失物信息"), QStringLiteral("SW0001"),
+         QStringLiteral("<失物编号>SW0001</失物编号>\r\n<失物描述>钱包</失物描述>"), move, QString()},
+        {"a category", CategoryDatabase(), QStringLiteral("客房类型"), CategoryEntryName(1),
+         QStringLiteral("<名称>标准间</名称>"), save, transfer},
+        {"another employee's summary", StaffDatabases::Summary(), kDepartment, QStringLiteral("0003"), QString(), save,
+         transfer},
+        {"a detail under no department", StaffDatabases::Detail(), QString(), QStringLiteral("0003"), QString(), save,
+         QString()},
+    };
+    for (const Planted& p : planted) {
+        if (p.value.isEmpty())
+            continue;
+        ASSERT_EQ(run.inspector().CreateDatabase(p.database), 0) << p.what;
+        ASSERT_EQ(run.inspector().CreateItem(p.database, p.item, QString()), 0) << p.what;
+        ASSERT_EQ(run.inspector().WriteRecord(p.database, p.item, p.key, p.value), 0) << p.what;
+    }
+    window.reset();
+    open();
+    window->ComBm->setCurrentIndex(window->ComBm->findText(kDepartment));
+    window->ComBm_Click();
+    ClickCell(*window->YgxxQd, int(Column(*window->YgxxQd, 1).indexOf(QStringLiteral("0002"))) + 1, 1);
+    window->CmdModify->click();
+    ASSERT_TRUE(editor->isVisible());
+    editor->record = tavo::ClientTag::SetTagValue(editor->loaded, QStringLiteral("所在部门"), engineering);
+    editor->department = engineering;
+    run.channel().leaveUnknown(cmd::kSetRecord, WriteSettleTiming().reads);
+    int mark = run.mark();
+    editor->closeWith(true);
+    ASSERT_TRUE(run.channel().leftUnknown());
+    EXPECT_TRUE(run.messagesSince(mark).contains(kSaveUnconfirmedNoted));
+    ASSERT_FALSE(UnconfirmedWrites(save).isEmpty());
+
+    for (const Planted& p : planted)
+        UnconfirmedWrites(p.scope).keep({p.database, p.item, p.key, QString(), std::nullopt}, KeptOperation::Delete,
+                                        p.subject);
+    const StoreSnapshot before = run.snapshot();
+    run.login().clearLog();
+    mark = run.mark();
+    restart();
+
+    EXPECT_EQ(run.messagesSince(mark), QStringList{kKeptSettledPrefix + QStringLiteral("员工0002 张三 已经调到工程部")});
+    EXPECT_TRUE(QuestionsSince(run, mark).isEmpty());
+    // Only the transfer acted: 张三 stands in 工程部 alone, everything else
+    // as it stood.
+    const StoreSnapshot after = run.snapshot();
+    EXPECT_EQ(StaffPlaces(placesOf(QStringLiteral("张三"))),
+              Sorted({SnapshotKey(StaffDatabases::Detail().toUpper(), engineering, QStringLiteral("0002")),
+                      SnapshotKey(StaffDatabases::Summary().toUpper(), engineering, QStringLiteral("0002"))}));
+    StoreSnapshot expected = before;
+    for (const QString& key : bothRecordsAt(QStringLiteral("0002")))
+        expected.remove(key);
+    const QString newSummary = SnapshotKey(StaffDatabases::Summary().toUpper(), engineering, QStringLiteral("0002"));
+    expected.insert(newSummary, after.value(newSummary));
+    EXPECT_EQ(SnapshotDifferences(expected, after), QStringList{});
+    for (const Planted& p : planted) {
+        if (!p.value.isEmpty())
+            EXPECT_TRUE(ReadChecked(run.inspector(), p.database, p.item, p.key).found()) << p.what;
+    }
+    EXPECT_EQ(StaffPlaces(placesOf(QStringLiteral("李四"))), Sorted(bothRecordsAt(QStringLiteral("0003"))));
+
+    // Each planted entry dropped alone, and logged with where it would have
+    // acted; the transfer logged as its click would have.
+    QStringList dropped;
+    QStringList others;
+    for (const MemoryLoginState::LogRecord& record : run.login().log())
+        (record.content == kDroppedStaffEntryLog ? dropped : others).append(record.remark);
+    ASSERT_EQ(dropped.size(), planted.size()) << dropped.join(QLatin1Char('\n')).toStdString();
+    for (const Planted& p : planted) {
+        const QString where = QStringList{p.database, p.item, p.key}.join(QLatin1Char(','));
+        EXPECT_EQ(dropped.filter(where).size(), 1) << p.what << ": " << dropped.join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_EQ(others.filter(QStringLiteral("0002")), QStringList{QStringLiteral("员工部门:工程部,编号:0002")});
+    EXPECT_TRUE(run.keeper().entries().isEmpty());
 }
 
 }  // namespace
