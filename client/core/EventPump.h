@@ -41,8 +41,10 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
 void WakeWaits();
 
 // A stop button (or any control) that stays usable while the client waits:
-// input reaches it and the objects below it. Registrations end by themselves
-// when the control is destroyed.
+// input reaches it and the objects below it. A control that must not act
+// inside a wait holds what it does until the wait is over (the main menu's
+// power button holds the exit). Registrations end by themselves when the
+// control is destroyed.
 void RegisterStopControl(QObject* control);
 void UnregisterStopControl(QObject* control);
 

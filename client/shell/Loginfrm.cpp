@@ -15,6 +15,7 @@
 #include "client/shell/Wck_comm.h"
 #include "client/shell/WhenIdle.h"
 #include "client/shell/WindowPlacement.h"
+#include "client/shell/WindowRegistry.h"
 #include "shared/ui/MessageSink.h"
 
 #include <QApplication>
@@ -390,6 +391,14 @@ void Loginfrm::onSessionLost()
     // The transport window shown on top as the channel reconnected goes
     // behind the login window like any other.
     EndOnTop(&TransportWindow(m_link));
+    // The clock terminal reading cards keeps the keyboard: a swipe's digits
+    // must not go into the login window.
+    if (KeyboardAtUnattendedWindow()) {
+        ShowWithoutActivating(this, ShownFor::Desk);
+        // Shown so this once: a later showing takes the keyboard again.
+        setAttribute(Qt::WA_ShowWithoutActivating, false);
+        return;
+    }
     show();
     raise();
     activateWindow();

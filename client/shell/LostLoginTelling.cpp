@@ -4,6 +4,7 @@
 #include "client/core/CommandExchange.h"
 #include "client/shell/Loginfrm.h"
 #include "client/shell/WhenIdle.h"
+#include "client/shell/WindowRegistry.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -67,7 +68,13 @@ void LostLoginTelling::afterOperation()
         m_showLogin();
     if (!m_lossTold) {
         m_lossTold = true;
-        PromptWindowApi::DispMsg(Loginfrm::kSessionLostNotice, 0, kTitle);
+        // The message window takes the keyboard; the clock terminal reading
+        // cards keeps it, and is told by a timed notice that takes none.
+        if (KeyboardAtUnattendedWindow())
+            PromptWindowApi::PopupMsg(nullptr, QStringLiteral("0"), Loginfrm::kSessionLostNotice,
+                                      QString::number(kUnattendedNoticeSeconds), kTitle);
+        else
+            PromptWindowApi::DispMsg(Loginfrm::kSessionLostNotice, 0, kTitle);
     }
 }
 

@@ -11,7 +11,10 @@
 // replies lost) tells its own outcome, unknown where it is. Either way, once
 // the operation is over, the login window comes back in front of every
 // window that is not modal; a lost login no operation told (found by a timer)
-// is told then as a notice, once until the next login.
+// is told then as a notice, once until the next login. While the clock
+// terminal (a window that works without an operator) has the keyboard, the
+// login window comes in front without taking it, and the notice is a timed
+// one that takes none.
 //
 // The program installs one over its message sink; the operation is what
 // follows the clerk's last click or key outside any wait and modal box.
@@ -31,6 +34,9 @@ class LostLoginTelling final : public QObject, public tavo::ui::MessageSink {
 public:
     static inline const QString kNotRun = QStringLiteral("本次操作没有执行。");
     static inline const QString kTitle = QStringLiteral("注意");
+    // How long the timed notice of the lost login shows beside the clock
+    // terminal.
+    static constexpr int kUnattendedNoticeSeconds = 5;
 
     // `showLogin` brings the login window back in front.
     LostLoginTelling(CommandExchange& exchange, tavo::ui::MessageSink& inner, std::function<void()> showLogin);

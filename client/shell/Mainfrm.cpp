@@ -5,6 +5,7 @@
 #include "client/core/AppPaths.h"
 #include "client/core/ClientLink.h"
 #include "client/core/ClockService.h"
+#include "client/core/EventPump.h"
 #include "client/core/LoginSession.h"
 #include "client/core/LoginState.h"
 #include "client/core/MenuCatalogue.h"
@@ -160,6 +161,9 @@ Mainfrm::Mainfrm(MenuContext context, QWidget* owner) : QWidget(owner, Qt::Windo
     m_exit->setMouseTracking(true);
     m_exit->installEventFilter(this);
     connect(m_exit, &QToolButton::clicked, this, &Mainfrm::exit_cmd_Click);
+    // Its click reaches it while a window waits for the server, as a close
+    // request does; the exit is then held until the wait is over.
+    RegisterStopControl(m_exit);
     setShapeColour(palette().color(QPalette::Window));
 
     load();
@@ -277,8 +281,12 @@ void Mainfrm::functionClick(const MenuFunction& function)
 
 void Mainfrm::exit_cmd_Click()
 {
+    // Clicked while a window waits for the server (its save): the exit is
+    // made once that is over, never inside it, and only once.
+    if (HoldWhileWaiting(this, [this] { exit_cmd_Click(); }))
+        return;
     // The operator's windows close first: one he keeps keeps him at the desk.
-    if (m_context.endWork && !m_context.endWork())
+    if (m_context.endWork && !m_context.endWork(WayOut::PowerButton))
         return;
     if (m_context.showLogin)
         m_context.showLogin();
@@ -300,7 +308,7 @@ void Mainfrm::closeEvent(QCloseEvent* event)
     // windows are closed once that is over, not inside it.
     if (CloseWhenIdle(this, event))
         return;
-    if (m_context.endWork && !m_context.endWork()) {
+    if (m_context.endWork && !m_context.endWork(WayOut::CloseBox)) {
         event->ignore();
         return;
     }
@@ -364,12 +372,20 @@ QLineEdit* LoginField(Loginfrm& login, const char* name)
 void BindMenuHooks(Loginfrm& login, ClientLink& link, WindowRegistry& windows)
 {
     auto state = std::make_shared<MenuBindingState>();
-    // The desk's operator leaves it: the windows he opened close, each as its
-    // own close does; nothing is done in his name until the next login.
-    auto endWork = [state, &login, &windows]() -> bool {
+    // Loaded by the menu for its timer, which runs on hidden for the next
+    // operator.
+    windows.markStaysLoaded(MenuCatalogue::kReminderWindow);
+    // The desk's operator leaves it, whichever way: the windows he opened
+    // close, each as its own close does, and are unloaded, so that the next
+    // opening builds them anew; nothing is done in his name until the next
+    // login. Never inside a wait: a save still running is not cut off.
+    auto endWork = [state, &login, &windows](WayOut) -> bool {
+        if (WaitInProgress())
+            return false;
         const QList<const QWidget*> desk{&login, login.parentWidget(), state->menu.data()};
         if (!CloseOperatorWindows(desk, windows))
             return false;
+        windows.unloadHiddenWindows();
         state->deskOperator.clear();
         SetOperatorAtDesk(false);
         return true;
@@ -401,7 +417,7 @@ void BindMenuHooks(Loginfrm& login, ClientLink& link, WindowRegistry& windows)
     login.setHandOverHook([state, endWork](const QString& name) {
         if (state->deskOperator.isEmpty() || state->deskOperator == name)
             return true;
-        if (!endWork())
+        if (!endWork(WayOut::AnotherLogin))
             return false;
         if (state->menu)
             state->menu->hide();

@@ -4,7 +4,8 @@
 // The function buttons open the windows registered in a WindowRegistry. The
 // exit button ends the operator's work at this desk (the windows he opened
 // close, each as its own close does) and returns to the login window; so
-// does the window's close box.
+// does the window's close box. Either, asked while a window waits for the
+// server (its save), is held until that is over and made then.
 #pragma once
 
 #include <QHash>
@@ -26,6 +27,15 @@ class WindowRegistry;
 struct MenuFunction;
 struct MenuGroup;
 
+// The ways an operator leaves the desk. Each ends his work through one seam
+// (MenuContext::endWork), never inside a wait for the server: the power
+// button and the close box asked during a save are held until it has ended
+// (at most one of them), and another operator's login cannot start inside
+// one. His windows close as their own closes do and are unloaded, so that
+// the next operator finds nothing of his.
+enum class WayOut { PowerButton, CloseBox, AnotherLogin };
+inline constexpr WayOut kWaysOut[] = {WayOut::PowerButton, WayOut::CloseBox, WayOut::AnotherLogin};
+
 // What the menu takes from the program.
 struct MenuContext {
     // The rights string of the login window, read at each test.
@@ -41,10 +51,10 @@ struct MenuContext {
     std::function<QString()> hotelName;
     // Told where the menu stood whenever it is hidden or closed.
     std::function<void(const QPoint& position)> leftAt;
-    // Ends the operator's work at this desk: closes the windows he opened;
-    // false when one of them stayed (the clerk kept it): the exit does not
-    // go ahead. Unset: nothing to end.
-    std::function<bool()> endWork;
+    // Ends the operator's work at this desk, the way given: closes the
+    // windows he opened and unloads them; false when one of them stayed
+    // (the clerk kept it): the exit does not go ahead. Unset: nothing to end.
+    std::function<bool(WayOut)> endWork;
 };
 
 class Mainfrm : public QWidget {
@@ -96,7 +106,9 @@ private:
 // show the login window again. After a lost session the operator who logs in
 // again finds his menu and windows as he left them; another operator's
 // login first ends the work of the one before him, and does not go ahead
-// while a window of his is kept. From the exit to the next login no operator
+// while a window of his is kept. The windows of an operator who left are
+// unloaded (but the reminder window, which runs on hidden, and those that
+// work without an operator): their next opening builds them anew. From the exit to the next login no operator
 // works at the desk (OperatorAtDesk), and the password window's close brings
 // no menu back.
 void BindMenuHooks(Loginfrm& login, ClientLink& link, WindowRegistry& windows);

@@ -20,9 +20,18 @@ bool ClientIdle();
 // gone by then.
 void RunWhenIdle(QObject* context, std::function<void()> run);
 
+// Work asked while a wait for the server runs (a save) is held and run once
+// the client is idle, never inside the wait. A holder holds one piece of
+// work at most: asked again before the held one has run, nothing more is
+// held (a second click, or the close box after the power button, adds
+// nothing). True when the work was held (or one is held already): the
+// caller does nothing now; false when no wait runs.
+bool HoldWhileWaiting(QObject* holder, std::function<void()> run);
+
 // A close asked while a wait for the server runs (a save) is not made inside
 // it: the event is ignored and the window closed again once the client is
-// idle. True when the close was put off so.
+// idle (held as HoldWhileWaiting holds, the window the holder). True when
+// the close was put off so.
 bool CloseWhenIdle(QWidget* window, QCloseEvent* event);
 
 }  // namespace hostra

@@ -3,26 +3,62 @@
 #include "client/shell/PlaceholderWindow.h"
 #include "client/shell/WindowPlacement.h"
 
+#include <QApplication>
+#include <QVariant>
+
 namespace hostra {
+
+namespace {
+
+// Set on a window that works on without an operator.
+constexpr char kWithoutOperator[] = "hostraWorksWithoutOperator";
+
+}  // namespace
 
 void WindowRegistry::registerWindow(const QString& name, Factory factory)
 {
     m_actions.remove(name);
+    m_loaded.remove(name);
     m_factories.insert(name, std::move(factory));
+}
+
+void WindowRegistry::registerWindow(const QString& name, Factory factory, Loaded loaded)
+{
+    registerWindow(name, std::move(factory));
+    if (loaded)
+        m_loaded.insert(name, std::move(loaded));
 }
 
 void WindowRegistry::registerAction(const QString& name, Action action)
 {
     m_factories.remove(name);
+    m_loaded.remove(name);
     m_actions.insert(name, std::move(action));
 }
 
 void WindowRegistry::clear()
 {
     m_factories.clear();
+    m_loaded.clear();
     m_actions.clear();
     m_open.clear();
     m_withoutOperator.clear();
+    m_staysLoaded.clear();
+}
+
+QWidget* WindowRegistry::window(const QString& name) const
+{
+    if (QWidget* w = m_open.value(name).data())
+        return w;
+    const auto loaded = m_loaded.constFind(name);
+    return loaded != m_loaded.constEnd() ? loaded.value()() : nullptr;
+}
+
+void WindowRegistry::markWorksWithoutOperator(const QString& name)
+{
+    m_withoutOperator.insert(name);
+    if (QWidget* w = window(name))
+        w->setProperty(kWithoutOperator, true);
 }
 
 QWidget* WindowRegistry::open(const QString& name, const QString& caption, QWidget* owner)
@@ -47,6 +83,8 @@ QWidget* WindowRegistry::open(const QString& name, const QString& caption, QWidg
         if (!w)
             return nullptr;
         m_open.insert(name, w);
+        if (m_withoutOperator.contains(name))
+            w->setProperty(kWithoutOperator, true);
     }
     ShowOnScreen(w);
     return w;
@@ -60,8 +98,11 @@ QWidget* WindowRegistry::load(const QString& name, QWidget* owner)
     if (factory == m_factories.constEnd())
         return nullptr;
     QWidget* w = factory.value()(owner);
-    if (w)
+    if (w) {
         m_open.insert(name, w);
+        if (m_withoutOperator.contains(name))
+            w->setProperty(kWithoutOperator, true);
+    }
     return w;
 }
 
@@ -75,6 +116,41 @@ bool WindowRegistry::worksWithoutOperator(const QWidget* window) const
         }
     }
     return false;
+}
+
+void WindowRegistry::unloadHiddenWindows()
+{
+    QStringList names = m_open.keys();
+    for (auto it = m_loaded.cbegin(); it != m_loaded.cend(); ++it) {
+        if (!names.contains(it.key()))
+            names.append(it.key());
+    }
+    for (const QString& name : names) {
+        if (m_withoutOperator.contains(name) || m_staysLoaded.contains(name))
+            continue;
+        const QPointer<QWidget> w = window(name);
+        // One still shown was kept by the clerk: it stays as it is.
+        if (w && w->isVisible())
+            continue;
+        m_open.remove(name);
+        // Deleting it deletes the windows it owns, hidden with it.
+        if (w && !worksWithoutOperator(w))
+            delete w.data();
+    }
+}
+
+bool WorksWithoutOperator(const QWidget* window)
+{
+    for (const QWidget* w = window; w; w = w->parentWidget()) {
+        if (w->property(kWithoutOperator).toBool())
+            return true;
+    }
+    return false;
+}
+
+bool KeyboardAtUnattendedWindow()
+{
+    return WorksWithoutOperator(QApplication::activeWindow());
 }
 
 QStringList WindowRegistry::windowNames() const

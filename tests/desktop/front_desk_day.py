@@ -46,16 +46,21 @@ xdotool:
   - (parts of their own) leave the desk by the menu's exit with the fee
     window and the check-out window open on a folio: both close and the
     login window comes in front; a click where 增加 and ✔ were, and an amount
-    typed after each, store nothing. With the fee window open, restart the
-    server: 增加 tells the lost login once, nothing "请稍后再试", the login
-    window in front; after the login the same fee window stores the deposit.
+    typed after each, store nothing. Logged in again, the fee window shows
+    nothing typed before the exit; a deposit added while the server is
+    stopped and the power button pressed meanwhile: the exit waits for the
+    save, the deposit is stored once, then no window of the clerk's is left.
+    With the fee window open, restart the server: 增加 tells the lost login
+    once, in a box above the transport window the reconnection showed and
+    with the keyboard, nothing "请稍后再试", the login window in front; after
+    the login the same fee window stores the deposit.
 
 With --part the day runs one part on a desktop of its own, the log-in first:
 "reminder" (the clock-in with the reminder due), "check-out" (the two
 walk-ins and the check-out between them), "records" (a walk-in, the kept
 folio's owner, the department and the record card), "typing" (the fee
 window typed into while the server is stopped), "exit" (the menu's exit
-with windows open), "lost-login" (the server restarted under the fee
+with windows open, and during a save), "lost-login" (the server restarted under the fee
 window), "slips" (签单记账 typed over and closed during its save) or "menu" (the main
 menu's windows, with --share K/N the K-th of N runs of its functions), on a
 screen of --screen's size (1600x1000 by default), so that no run is long on
@@ -1018,6 +1023,7 @@ class Day:
             self.card_number_typed_over()
         if self.part == "exit":
             self.exit_with_windows_open()
+            self.exit_during_a_save()
         if self.part == "lost-login":
             self.lost_login_told()
         if self.part in ("slips", "day"):
@@ -1070,6 +1076,62 @@ class Day:
                 raise DesktopError("%r is shown after the exit" % self.desktop.find_window(title).title)
         self.check_login_in_front(login, keyboard=not clicked_away)
 
+    def exit_during_a_save(self):
+        """Logged in again, the clerk finds the fee window built anew, without
+        the deposit he typed before the exit. He adds a deposit while the
+        server is stopped and presses the menu's power button meanwhile: the
+        exit waits for the save (the fee window and the menu stay, no login
+        window comes, while the server is stopped); once the server goes on
+        the deposit is stored, once, and then no window of his works on: the
+        fee window and the menu close and the login window comes in front. A
+        click where 增加 was and an amount typed store nothing more."""
+        folio = time.strftime("%y%m%d") + EXIT_FOLIO[0]
+        self.log_in_again()
+        fee = self.open_function("alt+s", 1, "^账号账务详细信息清单")
+        self.folio_shown(fee, FEE_FOLIO, FEE_GUEST, folio, EXIT_FOLIO[1])
+        # Copying an empty box leaves the clipboard as it was (the guest's name).
+        for spot, typed in ((FEE_AMOUNT, "500"), (FEE_REMARK, "收据001")):
+            if fee.copied_text(*spot) == typed:
+                raise DesktopError("the fee window opened again shows %r typed before the exit" % typed)
+        fee.fill(*FEE_AMOUNT, "300")
+        fee.fill(*FEE_REMARK, "收据001")
+        fee_at = fee.client_rect()
+        menu = self.menu()
+        os.kill(self.server.pid, signal.SIGSTOP)
+        try:
+            fee.click(*FEE_ADD)
+            settle(0.5)
+            menu.click(*MENU_EXIT)
+            time.sleep(SERVER_STOPPED_S)
+            if not fee.exists() or not menu.exists():
+                raise DesktopError("the exit was made in the middle of the save")
+            if self.desktop.find_window("^用户登录$"):
+                raise DesktopError("the login window came in the middle of the save")
+        finally:
+            os.kill(self.server.pid, signal.SIGCONT)
+        wait_until(lambda: self.folio_entries(folio, "信用押金信息"), 30, "the deposit stored")
+        login = self.desktop.wait_window("^用户登录$", 30)
+        self.desktop.wait_gone(fee)
+        self.desktop.wait_gone(menu)
+        settle()
+        deposits = self.folio_entries(folio, "信用押金信息")
+        if len(deposits) != 1 or tag(deposits[0], "实收金额") != "300.00":
+            raise DesktopError("the deposits stored are %r" % deposits)
+        self.check_login_in_front(login)
+        x, y, _, _ = fee_at
+        add = (x + FEE_ADD[0], y + FEE_ADD[1], 1, 1)
+        if overlaps(add, login.frame_rect()):
+            print("(%d, %d) lies on the login window: not clicked" % add[:2], file=sys.stderr)
+        else:
+            self.desktop.click_at(*add[:2])
+            self.desktop.type_here("200")
+            settle()
+        if len(self.folio_entries(folio, "信用押金信息")) != 1:
+            raise DesktopError("a deposit was stored after the exit: %r" % self.folio_entries(folio, "信用押金信息"))
+        for title in ("^账号账务详细信息清单", "^Hostra 宾馆管理系统"):
+            if self.desktop.find_window(title):
+                raise DesktopError("%r is shown after the exit" % self.desktop.find_window(title).title)
+
     def lost_login_told(self):
         """The clerk opens the fee window on the folio; the server restarts
         under it. 增加 of a deposit tells the lost login once ("注意"),
@@ -1085,6 +1147,18 @@ class Day:
         fee.click(*FEE_ADD)
         told = self.desktop.wait_window("^注意$", 60)
         settle()
+        # The box lies in front of the transport window the reconnection
+        # brought up, and has the keyboard.
+        transport = self.desktop.find_window("^数据通讯$")
+        if not transport:
+            raise DesktopError("the reconnection showed no transport window")
+        order = self.desktop.stacking()
+        if order.index(told.id) < order.index(transport.id):
+            raise DesktopError("the lost login's box lies under the transport window")
+        covering = self.desktop.covering(told)
+        if covering:
+            raise DesktopError("the lost login's box lies under %s" % ", ".join(repr(w.title) for w in covering))
+        wait_until(lambda: self.desktop.active_window_id() == told.id, 15, "the lost login's box to have the keyboard")
         for window in self.desktop.windows():
             if "请稍后再试" in window.title:
                 raise DesktopError("%r is shown for the lost login" % window.title)

@@ -51,8 +51,12 @@ void RegisterFolios(WindowRegistry& windows, ProtocolTreeStore& serverTree)
     // A keeper file moved aside at start names the journal copies it owed.
     SetHeldWriteNamer(QStringLiteral("folios"), folios::HeldJournalCopyName);
     JzhxxFrm::SetFolioTreeStore(&serverTree);
-    // The one fee window: shown again, hidden, after it was closed.
-    windows.registerWindow(QStringLiteral("FyxxFrm"), [](QWidget*) { return &FyxxFrm::Instance(); });
+    // The one fee window: shown again, hidden, after it was closed; found
+    // however it was opened (the check-in desk and the balance list hand
+    // over to it), so that it is unloaded when its operator leaves.
+    windows.registerWindow(
+        QStringLiteral("FyxxFrm"), [](QWidget*) { return &FyxxFrm::Instance(); },
+        []() -> QWidget* { return FyxxFrm::Loaded() ? &FyxxFrm::Instance() : nullptr; });
     windows.registerWindow(QStringLiteral("Jzhfrm"),
                            [&serverTree](QWidget* owner) { return new Jzhfrm(serverTree, owner); });
     windows.registerWindow(QStringLiteral("QdjzFrm"),

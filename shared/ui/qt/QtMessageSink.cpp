@@ -1,6 +1,8 @@
 #include "shared/ui/qt/QtMessageSink.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -10,6 +12,7 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPointer>
 #include <QPrinterInfo>
 #include <QScreen>
 #include <QScrollArea>
@@ -216,7 +219,76 @@ void WidenForTitle(QMessageBox& box, const QString& title)
                   grid->columnCount());
 }
 
+// Raises and activates its dialog once the dialog is shown (and the window
+// system has it): a window shown later on top of the others must not lie
+// over a question, nor keep the keys meant for it.
+class FrontOnShow final : public QObject {
+public:
+    explicit FrontOnShow(QWidget* dialog) : QObject(dialog), m_dialog(dialog) { dialog->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_dialog && event->type() == QEvent::Show) {
+            QTimer::singleShot(0, this, [this] {
+                if (!m_dialog->isVisible())
+                    return;
+                m_dialog->raise();
+                m_dialog->activateWindow();
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_dialog;
+};
+
+// Gives the keyboard back to the window that had it when its dialog, shown
+// without the keyboard, is activated all the same as it shows (by a window
+// manager or platform that does not honour that); an activation after that
+// is the operator's own.
+class KeyboardBack final : public QObject {
+public:
+    KeyboardBack(QWidget* dialog, QWidget* inUse) : QObject(dialog), m_dialog(dialog), m_inUse(inUse)
+    {
+        dialog->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_dialog)
+            return false;
+        if (event->type() == QEvent::Show && !m_shown.isValid())
+            m_shown.start();
+        if (event->type() == QEvent::WindowActivate && m_shown.isValid() && m_shown.elapsed() < kWatchMs && m_inUse &&
+            m_inUse->isVisible())
+            m_inUse->activateWindow();
+        return false;
+    }
+
+private:
+    static constexpr int kWatchMs = 500;
+    QWidget* m_dialog;
+    QPointer<QWidget> m_inUse;
+    QElapsedTimer m_shown;
+};
+
 }  // namespace
+
+void QtMessageSink::bringInFront(QDialog& dialog) const
+{
+    // Above the windows kept on top as well: it comes up after them.
+    dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    if (keyboardKept(dialog.parentWidget())) {
+        dialog.setAttribute(Qt::WA_ShowWithoutActivating, true);
+        if (QWidget* inUse = QApplication::activeWindow())
+            new KeyboardBack(&dialog, inUse);
+        return;
+    }
+    new FrontOnShow(&dialog);
+}
 
 QWidget* OwnerWidget(QObject* owner)
 {
@@ -245,6 +317,7 @@ MsgAnswer QtMessageSink::showMessage(const QString& text, const QString& title, 
 {
     ScreenBoundBox box(IconOf(icon), title, QString(), ButtonsOf(buttons), OwnerWidget(parent));
     SetUpBox(box, text, title);
+    bringInFront(box);
     return AnswerOf(box.exec(), buttons);
 }
 
@@ -252,6 +325,7 @@ MsgAnswer QtMessageSink::askYesNoOrClose(const QString& text, const QString& tit
 {
     ClosableQuestion box(IconOf(icon), title, QString(), QMessageBox::Yes | QMessageBox::No, OwnerWidget(parent));
     SetUpBox(box, text, title);
+    bringInFront(box);
     box.exec();
     if (box.closedWithoutAnswer())
         return MsgAnswer::Closed;
@@ -264,6 +338,7 @@ MsgAnswer QtMessageSink::askNoByDefault(const QString& text, const QString& titl
     SetUpBox(box, text, title);
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
+    bringInFront(box);
     box.exec();
     // Only the Yes button itself says Yes; a close from outside leaves no
     // button clicked.
@@ -280,6 +355,7 @@ std::optional<QString> QtMessageSink::inputBox(const QString& prompt, const QStr
     dialog.setTextValue(defaultText);
     for (QLabel* label : dialog.findChildren<QLabel*>())
         label->setTextFormat(Qt::PlainText);
+    bringInFront(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();
@@ -303,6 +379,8 @@ void QtMessageSink::popup(const QString& title, const QString& text, int duratio
                              Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     label->setTextFormat(Qt::PlainText);
     label->setAttribute(Qt::WA_DeleteOnClose);
+    // A notice: the keyboard stays where the operator types.
+    label->setAttribute(Qt::WA_ShowWithoutActivating);
     label->setMargin(12);
     label->adjustSize();
     label->show();
@@ -324,6 +402,7 @@ bool QtMessageSink::printerSetup(QPrinter& printer, QObject* parent)
     QPrintDialog dialog(&printer, OwnerWidget(parent));
     // The page range is chosen in the program's own print dialog.
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+    bringInFront(dialog);
     if (dialog.exec() == QDialog::Accepted)
         return true;
     if (!name.isEmpty())

@@ -1,10 +1,17 @@
 // The message seam with real dialogs: QMessageBox, QInputDialog, QFileDialog,
 // a frameless timed label and Qt's print dialog. A program with a screen
 // installs one in main.
+//
+// A message box, an input box and the print dialog come in front of every
+// window of the program, those kept on top included (a window shown above
+// the others without the keyboard), and take the keyboard, unless the
+// program keeps it where it is (keyboardKept). A timed pop-up takes no
+// keyboard.
 #pragma once
 
 #include "shared/ui/MessageSink.h"
 
+class QDialog;
 class QWidget;
 
 namespace tavo::ui {
@@ -28,6 +35,20 @@ public:
     // Qt's print dialog; with no printer installed it proposes PDF output to a
     // file in the documents folder.
     bool printerSetup(QPrinter& printer, QObject* parent) override;
+
+protected:
+    // Whether the window that has the keyboard keeps it when a dialog of
+    // that owner comes up (it reads input nobody watches); the dialog then
+    // comes in front without it. Never, unless a program says so.
+    virtual bool keyboardKept(const QWidget* owner) const
+    {
+        Q_UNUSED(owner);
+        return false;
+    }
+
+private:
+    // Brings the dialog in front as it shows (see above).
+    void bringInFront(QDialog& dialog) const;
 };
 
 // The widget a dialog of this owner belongs to: the owner itself or its

@@ -1,12 +1,14 @@
 // The operator at the desk, as the program binds the login window, the main
 // menu and the windows it opens, against the in-process server: the exit
 // closes every window he opened (the fee window and the check-out window
-// among them) as their own closes do, and nothing is stored through them
-// afterwards; a window kept stops the exit; a close asked during a save
-// waits for it; after a lost session another operator's login ends the work
-// of the one before him, and the same operator finds his windows again; an
+// among them) as their own closes do and unloads them, so that nothing is
+// stored through them afterwards and the next opening shows nothing he
+// typed; a window kept stops the exit; a close asked during a save waits
+// for it; after a lost session another operator's login ends the work of
+// the one before him, and the same operator finds his windows again; an
 // operation the server refused for want of a login tells the lost login,
-// once, with the login window in front.
+// once, with the login window in front, and leaves the keyboard with the
+// clock terminal while that has it.
 #include "tests/client/folios/ui/CheckoutTestSupport.h"
 
 #include "client/common/ui/WaitFrm.h"
@@ -34,6 +36,7 @@
 #include "tests/client/folios/rules/FoliosTestSupport.h"
 #include "tests/client/folios/ui/FeeWindowFields.h"
 #include "tests/client/shell/DeskLoginState.h"
+#include "tests/support/KeyboardInput.h"
 #include "tests/support/TestWait.h"
 
 #include <QCloseEvent>
@@ -260,12 +263,12 @@ protected:
 TEST_F(DeskOperatorE2E, TheExitClosesTheFeeAndCheckoutWindowsAndNothingIsStoredThroughThem)
 {
     logIn(QStringLiteral("CLERK"), QStringLiteral("c1"));
-    FyxxFrm& fee = openFees();
+    QPointer<FyxxFrm> fee = &openFees();
     QPointer<JztfFrm> checkout = openCheckout();
     ASSERT_NE(checkout, nullptr);
     ASSERT_TRUE(checkout->isVisible());
-    typeDeposit(fee, QStringLiteral("200"));
-    auto* add = fee.Control<QPushButton>(QStringLiteral("YjAdd"));
+    typeDeposit(*fee, QStringLiteral("200"));
+    auto* add = fee->Control<QPushButton>(QStringLiteral("YjAdd"));
     ASSERT_NE(add, nullptr);
     const QPoint addAt = add->mapToGlobal(add->rect().center());
     const QPoint confirmAt = checkout->QrCmd()->mapToGlobal(checkout->QrCmd()->rect().center());
@@ -276,7 +279,8 @@ TEST_F(DeskOperatorE2E, TheExitClosesTheFeeAndCheckoutWindowsAndNothingIsStoredT
 
     exit();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(fee.isVisible());
+    // Closed as its own close closes it, then unloaded.
+    EXPECT_TRUE(fee.isNull());
     EXPECT_TRUE(checkout.isNull());
     EXPECT_TRUE(operatorWindows().isEmpty());
     EXPECT_TRUE(login.isVisible());
@@ -294,11 +298,14 @@ TEST_F(DeskOperatorE2E, TheExitClosesTheFeeAndCheckoutWindowsAndNothingIsStoredT
     EXPECT_TRUE(deposits().isEmpty());
     EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(QLatin1Char(',')).toStdString();
 
-    // The next login works at a fresh menu; the fee window opens again.
+    // The next login works at a fresh menu; the fee window opens anew,
+    // without the deposit typed and not added.
     logIn(QStringLiteral("CLERK"), QStringLiteral("c1"));
     EXPECT_TRUE(OperatorAtDesk());
     EXPECT_TRUE(left.isNull());
     FyxxFrm& again = openFees();
+    EXPECT_EQ(FeeFieldText(again, "Yje"), QString());
+    EXPECT_EQ(FeeFieldText(again, "Xysm"), QString());
     typeDeposit(again, QStringLiteral("200"));
     QTest::mouseClick(again.Control<QPushButton>(QStringLiteral("YjAdd")), Qt::LeftButton);
     EXPECT_EQ(deposits(), QStringList{"200.00"}) << sink.messageTexts().join(QLatin1Char(',')).toStdString();
@@ -346,7 +353,7 @@ TEST_F(DeskOperatorE2E, AReminderFallingDueAfterTheExitComesUpOnlyAfterALogin)
 TEST_F(DeskOperatorE2E, AWindowKeptAtItsQuestionStopsTheExit)
 {
     logIn(QStringLiteral("CLERK"), QStringLiteral("c1"));
-    FyxxFrm& fee = openFees();
+    QPointer<FyxxFrm> fee = &openFees();
     QPointer<QWidget> asking = windows.open(QStringLiteral("AskWin"), QStringLiteral("询问"), menu());
     ASSERT_TRUE(asking && asking->isVisible());
 
@@ -364,7 +371,7 @@ TEST_F(DeskOperatorE2E, AWindowKeptAtItsQuestionStopsTheExit)
     exit();
     EXPECT_EQ(sink.messageTexts(), QStringList{AskingWindow::kQuestion});
     EXPECT_FALSE(asking && asking->isVisible());
-    EXPECT_FALSE(fee.isVisible());
+    EXPECT_TRUE(fee.isNull());
     EXPECT_FALSE(menu()->isVisible());
     EXPECT_TRUE(login.isVisible());
     EXPECT_FALSE(OperatorAtDesk());
@@ -416,19 +423,21 @@ TEST_F(DeskOperatorE2E, LeavingTheProgramDuringASaveWaitsForIt)
 TEST_F(DeskOperatorE2E, AfterALostSessionAnotherOperatorFindsNoWindowOfTheOneBefore)
 {
     logIn(QStringLiteral("CLERK"), QStringLiteral("c1"));
-    FyxxFrm& fee = openFees();
+    QPointer<FyxxFrm> fee = &openFees();
+    // A deposit typed and not added.
+    typeDeposit(*fee, QStringLiteral("5"));
     QPointer<JztfFrm> checkout = openCheckout();
     QPointer<Mainfrm> clerks = menu();
     cutChannel();
     link.api.GetServerDate();
     ASSERT_TRUE(WaitIdle([this] { return login.isVisible(); }));
     // The clerk's windows wait for his login.
-    EXPECT_TRUE(fee.isVisible());
+    EXPECT_TRUE(fee && fee->isVisible());
     EXPECT_TRUE(checkout && checkout->isVisible());
 
     logIn(QStringLiteral("BOSS"), QStringLiteral("b1"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(fee.isVisible());
+    EXPECT_TRUE(fee.isNull());
     EXPECT_TRUE(checkout.isNull());
     EXPECT_TRUE(clerks.isNull());
     ASSERT_NE(menu(), nullptr);
@@ -437,12 +446,19 @@ TEST_F(DeskOperatorE2E, AfterALostSessionAnotherOperatorFindsNoWindowOfTheOneBef
     EXPECT_EQ(CurrentSession().userName, QStringLiteral("李四"));
     EXPECT_TRUE(OperatorAtDesk());
     EXPECT_FALSE(link.exchange.loginLost());
+    // His fee window is built anew: nothing of the deposit the clerk typed.
+    FyxxFrm& his = openFees();
+    EXPECT_EQ(FeeFieldText(his, "Yje"), QString());
+    EXPECT_EQ(FeeFieldText(his, "Xysm"), QString());
+    EXPECT_TRUE(deposits().isEmpty());
 }
 
 TEST_F(DeskOperatorE2E, AfterALostSessionTheSameOperatorFindsHisWindowsAgain)
 {
     logIn(QStringLiteral("CLERK"), QStringLiteral("c1"));
     FyxxFrm& fee = openFees();
+    // A deposit typed, not yet added, when the session is lost.
+    typeDeposit(fee, QStringLiteral("300"));
     QPointer<Mainfrm> clerks = menu();
     cutChannel();
     link.api.GetServerDate();
@@ -454,8 +470,9 @@ TEST_F(DeskOperatorE2E, AfterALostSessionTheSameOperatorFindsHisWindowsAgain)
     EXPECT_TRUE(fee.isVisible());
     EXPECT_EQ(fee.Account().folio(), folio);
     EXPECT_FALSE(login.isVisible());
-    // His fee window works as before.
-    typeDeposit(fee, QStringLiteral("300"));
+    // His fee window works as before, what he typed still in it.
+    EXPECT_EQ(FeeFieldText(fee, "Yje"), QStringLiteral("300"));
+    EXPECT_EQ(FeeFieldText(fee, "Xysm"), QStringLiteral("收据A1"));
     QTest::mouseClick(fee.Control<QPushButton>(QStringLiteral("YjAdd")), Qt::LeftButton);
     EXPECT_EQ(deposits(), QStringList{"300.00"});
 }
@@ -609,4 +626,36 @@ TEST_F(DeskOperatorE2E, ALostLoginNoOperationToldIsANoticeOnceUntilTheNextLogin)
         logIn(QStringLiteral("CLERK"), QStringLiteral("c1"));
     }
     EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(QLatin1Char(',')).toStdString();
+}
+
+// A lost login found while the clock terminal has the keyboard (a request of
+// its own, of a timer): the login window comes back without taking it, the
+// lost login is told by a timed notice, and the next card's digits still go
+// into the terminal's box.
+TEST_F(DeskOperatorE2E, ALostLoginFoundWhileTheClockTerminalHasTheKeyboardLeavesItThere)
+{
+    windows.registerWindow(MenuCatalogue::kClockTerminalWindow, [](QWidget* owner) {
+        auto* terminal = new QWidget(owner, Qt::Window);
+        terminal->setObjectName(QStringLiteral("Terminal"));
+        new QLineEdit(terminal);
+        return terminal;
+    });
+    windows.markWorksWithoutOperator(MenuCatalogue::kClockTerminalWindow);
+    logIn(QStringLiteral("CLERK"), QStringLiteral("c1"));
+    QPointer<QWidget> terminal = windows.open(MenuCatalogue::kClockTerminalWindow, QStringLiteral("考勤"), menu());
+    ASSERT_TRUE(terminal);
+    auto* cardBox = terminal->findChild<QLineEdit*>();
+    ASSERT_TRUE(FocusOn(cardBox));
+
+    cutChannel();
+    link.api.GetServerDate();
+    ASSERT_TRUE(WaitIdle([this] { return login.isVisible(); }));
+    // Past the moment a platform that activates what it shows would have.
+    ::WaitFor([] { return false; }, 300);
+    EXPECT_EQ(QApplication::activeWindow(), terminal.data());
+    EXPECT_EQ(WaitFrm::Instance().History().filter(Loginfrm::kSessionLostNotice).size(), 1);
+    EXPECT_FALSE(WaitFrm::Instance().isVisible());
+    WindowType(QStringLiteral("8800"));
+    EXPECT_EQ(cardBox->text(), QStringLiteral("8800"));
+    EXPECT_FALSE(login.findChild<QComboBox*>(QStringLiteral("usercmb"))->currentText().contains(QStringLiteral("8800")));
 }

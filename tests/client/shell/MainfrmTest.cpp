@@ -4,6 +4,7 @@
 #include "client/core/AppPaths.h"
 #include "client/core/ClientConfig.h"
 #include "client/core/ClientLink.h"
+#include "client/core/EventPump.h"
 #include "client/core/LoginSession.h"
 #include "client/core/MenuCatalogue.h"
 #include "client/core/ParameterSet.h"
@@ -15,7 +16,9 @@
 #include "client/shell/WindowRegistry.h"
 #include "shared/auth/LoginHash.h"
 #include "shared/text/TaggedText.h"
+#include "tests/support/KeyboardInput.h"
 #include "tests/support/RecordingMessageSink.h"
+#include "tests/support/TestWait.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -24,6 +27,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
 
 using namespace hostra;
 using namespace hostra::test;
@@ -69,6 +73,10 @@ protected:
         context.showLogin = [this] { ++loginShown; };
         context.windows = &windows;
         context.pictureFolder = pictures.path();
+        context.endWork = [this](WayOut way) {
+            endedBy.append(way);
+            return true;
+        };
         menu = std::make_unique<Mainfrm>(context);
         menu->setAttribute(Qt::WA_DeleteOnClose, false);
         menu->show();
@@ -85,6 +93,8 @@ protected:
     QString rights;
     LogList log;
     int loginShown = 0;
+    // The ways the operator's work was ended, in order.
+    QList<WayOut> endedBy;
     WindowRegistry windows;
     QTemporaryDir pictures;
     FixedClock clock{QDateTime(QDate(2030, 5, 5), QTime(10, 0))};
@@ -315,6 +325,65 @@ TEST_F(MainfrmTest, ExitShowsTheLoginAndDeletesOnlyTheSessionsPictures)
     menu->show();
     menu->close();
     EXPECT_EQ(loginShown, 2);
+}
+
+// The power button and the close box asked while a window waits for the
+// server (its save): nothing is made inside the wait; once it is over the
+// first way asked is made, once, however often they were asked.
+TEST_F(MainfrmTest, AWayOutAskedDuringAWaitIsMadeOnceAfterIt)
+{
+    enum Ask { Power, Close };
+    const struct {
+        const char* name;
+        QList<Ask> asked;
+        WayOut made;
+    } cases[] = {
+        {"the power button twice, then the close box", {Power, Power, Close}, WayOut::PowerButton},
+        {"the close box, then the power button", {Close, Power}, WayOut::CloseBox},
+    };
+    make();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        endedBy.clear();
+        loginShown = 0;
+        menu->show();
+        ASSERT_TRUE(ShowActive(menu.get()));
+        auto* exit = menu->findChild<ImageButton*>(QStringLiteral("exit_cmd"));
+        bool released = false;
+        qsizetype endedDuring = -1;
+        bool shownDuring = false;
+        int at = 20;
+        for (const Ask ask : c.asked) {
+            QTimer::singleShot(at, menu.get(), [this, exit, ask] {
+                if (ask == Power)
+                    WindowClick(exit);
+                else
+                    TitleBarClose(menu.get());
+            });
+            at += 20;
+        }
+        QTimer::singleShot(at + 50, menu.get(), [&] {
+            endedDuring = endedBy.size();
+            shownDuring = menu->isVisible() && loginShown == 0;
+            released = true;
+        });
+        // A window's save waits for the server meanwhile.
+        WaitUntil([&] { return released; }, 5000);
+        EXPECT_EQ(endedDuring, 0);
+        EXPECT_TRUE(shownDuring);
+        // The event loop at the top, as between the clerk's clicks.
+        EXPECT_TRUE(::WaitFor([this] { return !endedBy.isEmpty(); }, 5000));
+        // Nothing more comes of the other clicks.
+        ::WaitFor([] { return false; }, 200);
+        EXPECT_EQ(endedBy, QList<WayOut>{c.made});
+        EXPECT_EQ(loginShown, 1);
+        EXPECT_FALSE(menu->isVisible());
+    }
+    // Outside a wait the power button acts at once.
+    endedBy.clear();
+    menu->show();
+    menu->findChild<ImageButton*>(QStringLiteral("exit_cmd"))->click();
+    EXPECT_EQ(endedBy, QList<WayOut>{WayOut::PowerButton});
 }
 
 TEST_F(MainfrmTest, ActivationShowsTheHotelName)

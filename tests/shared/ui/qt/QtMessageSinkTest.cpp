@@ -17,6 +17,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWindow>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <functional>
 
@@ -39,6 +41,36 @@ void WhenModalShows(std::function<void(QWidget*)> act)
     });
     poll->start();
 }
+
+// Runs `act` once the modal dialog has the keyboard; gives up after two
+// seconds (the dialog then is rejected, and `act` never runs).
+void WhenItHasTheKeyboard(QWidget* modal, std::function<void()> act)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    auto* waited = new QElapsedTimer;
+    waited->start();
+    QObject::connect(poll, &QTimer::timeout, [poll, waited, modal, act] {
+        const bool active = QApplication::activeWindow() == modal && QGuiApplication::focusWindow() == modal->windowHandle();
+        if (!active && waited->elapsed() < 2000)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        delete waited;
+        if (active)
+            act();
+        else
+            qobject_cast<QDialog*>(modal)->reject();
+    });
+    poll->start();
+}
+
+// What keeps the keyboard whatever comes up (as a program keeps it with a
+// window reading cards).
+class KeepingSink final : public QtMessageSink {
+protected:
+    bool keyboardKept(const QWidget*) const override { return true; }
+};
 
 }  // namespace
 
@@ -361,4 +393,93 @@ TEST(QtTranslation, QtsOwnButtonsSpeakChinese)
     ASSERT_TRUE(InstallQtChinese(*QCoreApplication::instance()));
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("注意"), QStringLiteral("x"), QMessageBox::Ok | QMessageBox::Cancel);
     EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QStringLiteral("取消"));
+}
+
+// A box comes in front of the program's windows, those kept on top included
+// (a window shown above the others without the keyboard, as the transport
+// window a reconnection brings up), and takes the keyboard: a key typed as
+// the platform gives it, once the box shows, answers the box.
+TEST(QtMessageSink, ABoxComesInFrontOfWindowsKeptOnTopWithTheKeyboard)
+{
+    QWidget work;
+    work.setWindowTitle(QStringLiteral("work"));
+    work.show();
+    QApplication::setActiveWindow(&work);
+    QWidget onTop(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+    onTop.setAttribute(Qt::WA_ShowWithoutActivating);
+    onTop.show();
+    QtMessageSink qt;
+    MessageSink& sink = qt;
+    const struct {
+        const char* name;
+        std::function<MsgAnswer()> ask;
+        Qt::Key key;
+        MsgAnswer answer;
+    } cases[] = {
+        {"a message, Enter", [&] { return sink.showMessage(QStringLiteral("与服务器的登录已失效"), QStringLiteral("注意")); },
+         Qt::Key_Return, MsgAnswer::Ok},
+        {"a question whose default is No, Enter",
+         [&] { return sink.askNoByDefault(QStringLiteral("另记一笔？"), QStringLiteral("确认")); }, Qt::Key_Return,
+         MsgAnswer::No},
+        {"a question closed by Esc",
+         [&] { return sink.askYesNoOrClose(QStringLiteral("保存吗？"), QStringLiteral("确认")); }, Qt::Key_Escape,
+         MsgAnswer::Closed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QApplication::setActiveWindow(&work);
+        bool inFront = false;
+        bool keyTyped = false;
+        WhenModalShows([&](QWidget* modal) {
+            inFront = modal->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            WhenItHasTheKeyboard(modal, [&] {
+                keyTyped = true;
+                QTest::sendKeyEvent(QTest::Click, QGuiApplication::focusWindow(), c.key, QString(), Qt::NoModifier);
+            });
+        });
+        EXPECT_EQ(c.ask(), c.answer);
+        EXPECT_TRUE(keyTyped);
+        EXPECT_TRUE(inFront);
+    }
+}
+
+// A program that keeps the keyboard where it is (a window reading cards has
+// it) gets its box in front all the same, without the keyboard.
+TEST(QtMessageSink, ABoxLeavesTheKeyboardWhereTheProgramKeepsIt)
+{
+    QWidget work;
+    work.show();
+    QApplication::setActiveWindow(&work);
+    KeepingSink keeping;
+    MessageSink& sink = keeping;
+    bool inFront = false;
+    bool withoutKeyboard = false;
+    WhenModalShows([&](QWidget* modal) {
+        inFront = modal->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        withoutKeyboard = modal->testAttribute(Qt::WA_ShowWithoutActivating);
+        QTimer::singleShot(200, modal, [&, modal] {
+            withoutKeyboard = withoutKeyboard && QApplication::activeWindow() != modal;
+            qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Ok)->click();
+        });
+    });
+    sink.showMessage(QStringLiteral("x"), QStringLiteral("t"));
+    EXPECT_TRUE(inFront);
+    EXPECT_TRUE(withoutKeyboard);
+}
+
+// A timed pop-up is a notice: the keyboard stays with the window in use.
+TEST(QtMessageSink, ATimedPopupTakesNoKeyboard)
+{
+    QWidget work;
+    work.show();
+    QApplication::setActiveWindow(&work);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &work; }, 2000));
+    QtMessageSink qt;
+    MessageSink& sink = qt;
+    sink.popup(QStringLiteral("提示"), QStringLiteral("已保存"), 500, &work);
+    const QList<QLabel*> labels = work.findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 1);
+    QTest::qWait(100);
+    EXPECT_TRUE(labels[0]->isVisible());
+    EXPECT_EQ(QApplication::activeWindow(), &work);
 }
