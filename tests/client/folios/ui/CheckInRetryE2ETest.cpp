@@ -857,6 +857,116 @@ TEST_F(CheckInRetry, AStayFileThatCouldNotBeMadeStopsTheRoomBeforeAnyWrite)
     EXPECT_EQ(foliosNaming(QStringLiteral("钱八")), QStringList{formFolio() + QStringLiteral(" 104")});
 }
 
+// Nothing of a party's check-in stood: 201's new folio claim got no answer
+// (and never landed), 202 was not begun. The desk opened again takes 201
+// back and leaves 202 unwritten, and tells both guests not saved; the clerk
+// registers them again, each checked in once.
+TEST_F(CheckInRetry, APartyOfWhichNothingStoodIsToldNotSavedWhole)
+{
+    openDesk();
+    network.at = CutAt(Cut::FolioClaim);
+    network.lands = false;
+    checkInParty();
+    network.heal();
+    ASSERT_TRUE(network.fired());
+    EXPECT_EQ(run.messagesSince(0), QStringList{SaveUnconfirmedText()});
+    closeDesk();
+    const int opening = run.mark();
+    openDesk();
+    EXPECT_EQ(run.messagesSince(opening),
+              QStringList{KeptSaveNotFoundText(QStringLiteral("客房201 钱八、客房202 孙九的入住登记"))});
+    EXPECT_TRUE(KeptCheckInRooms().isEmpty() || KeptCheckInRooms().first().settledOut);
+    const int again = run.mark();
+    checkInParty();
+    EXPECT_TRUE(run.messagesSince(again).isEmpty()) << run.messagesSince(again).join(QStringLiteral(" / ")).toStdString();
+    const QString folio = formFolio();
+    EXPECT_EQ(roomsHolding(QStringLiteral("钱八")), QStringList{"201"});
+    EXPECT_EQ(roomsHolding(QStringLiteral("孙九")), QStringList{"202"});
+    EXPECT_EQ(foliosNaming(QStringLiteral("孙九")), QStringList{folio + QStringLiteral(" 202")});
+    EXPECT_EQ(arrivalsOf(QStringLiteral("钱八")), 1);
+    EXPECT_EQ(arrivalsOf(QStringLiteral("孙九")), 1);
+    EXPECT_EQ(invariants({folio}), QStringList());
+    EXPECT_TRUE(KeptCheckInRooms().isEmpty());
+}
+
+// Why a kept room can no longer be finished, set between the stop and the
+// desk opened again.
+enum class Meanwhile { Repair, BedTaken, GuestElsewhere };
+
+class CheckInKeptRoomGone : public CheckInRetry, public ::testing::WithParamInterface<Meanwhile> {};
+
+// The party's check-in stopped with 201 standing and 202 still to come.
+// Before the desk is opened again, 202 is set to 维修, or another desk checks
+// 周九 into 202's bed, or another desk checks 孙九 into 203 under the party's
+// folio. The desk opened again finishes 201 and does not write 202: it is
+// named, with why, and forgotten; 孙九 stands where he stood.
+TEST_P(CheckInKeptRoomGone, AKeptRoomThatCanNoLongerBeFinishedIsNamedAndNotWritten)
+{
+    const Meanwhile meanwhile = GetParam();
+    const QString stay201 = RoomStayDatabase(QStringLiteral("201"));
+    openDesk();
+    network.refuseRead = [this, stay201](const QString& d) { return d == stay201 && network.written.contains(stay201); };
+    checkInParty();
+    network.heal();
+    ASSERT_TRUE(network.fired());
+    const QString folio = formFolio();
+    closeDesk();
+    const QString other = QStringLiteral("270309150000");
+    QString why;
+    const std::unique_ptr<DeskConnection> desk2 = run.connectDesk();
+    ASSERT_TRUE(desk2);
+    Desk at{desk2->api(), desk2->login(), desk2->sink(), run};
+    switch (meanwhile) {
+    case Meanwhile::Repair:
+        HotelRoom(run.inspector(), QStringLiteral("202"), QStringLiteral("维修"), 0, 2);
+        why = QStringLiteral("房态已改为维修");
+        break;
+    case Meanwhile::BedTaken: {
+        CheckInOp op(QStringLiteral("周九"), other, QStringLiteral("202"), 1, 2, false);
+        desk2->act([&] {
+            op.prepare(at);
+            EXPECT_EQ(op.act(at), Reported::Done);
+        });
+        why = QStringLiteral("床位已被其他工作站登记");
+        break;
+    }
+    case Meanwhile::GuestElsewhere: {
+        CheckInOp op(QStringLiteral("孙九"), folio, QStringLiteral("203"), 1, 1, false, false);
+        desk2->act([&] {
+            op.prepare(at);
+            EXPECT_EQ(op.act(at), Reported::Done);
+        });
+        why = QStringLiteral("已在客房203入住");
+        break;
+    }
+    }
+    ASSERT_FALSE(HasFailure());
+    const int opening = run.mark();
+    openDesk();
+    EXPECT_EQ(run.messagesSince(opening),
+              (QStringList{KeptSaveFoundText(QStringLiteral("客房201 钱八的入住登记")),
+                           QStringLiteral("客房202 孙九 没有登记：%1，请重新登记").arg(why)}));
+    EXPECT_EQ(roomsHolding(QStringLiteral("钱八")), QStringList{"201"});
+    EXPECT_EQ(roomsHolding(QStringLiteral("孙九")),
+              meanwhile == Meanwhile::GuestElsewhere ? QStringList{"203"} : QStringList());
+    EXPECT_FALSE(foliosNaming(QStringLiteral("孙九")).contains(folio + QStringLiteral(" 202")));
+    EXPECT_EQ(arrivalsOf(QStringLiteral("孙九")), meanwhile == Meanwhile::GuestElsewhere ? 1 : 0);
+    EXPECT_EQ(arrivalsOf(QStringLiteral("钱八")), 1);
+    EXPECT_TRUE(KeptCheckInRooms().isEmpty());
+    EXPECT_EQ(invariants({folio, other}), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Meanwhile, CheckInKeptRoomGone,
+                         ::testing::Values(Meanwhile::Repair, Meanwhile::BedTaken, Meanwhile::GuestElsewhere),
+                         [](const ::testing::TestParamInfo<Meanwhile>& info) {
+                             switch (info.param) {
+                             case Meanwhile::Repair: return std::string("SetToRepair");
+                             case Meanwhile::BedTaken: return std::string("ItsBedTaken");
+                             case Meanwhile::GuestElsewhere: return std::string("TheGuestCheckedInElsewhere");
+                             }
+                             return std::string();
+                         });
+
 class CheckInNextMorning : public CheckInRetry, public ::testing::WithParamInterface<bool> {};
 
 // Kept rooms belong to the day they were kept. The party's check-in stops
