@@ -455,6 +455,12 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
                 DropCheckInRoom(rooms.at(place));
         }
     }
+    const bool whole = m_failed.isEmpty() && m_stood.isEmpty();
+    // A click that stopped after rooms were done: their guests are
+    // remembered as told before the clerk reads the stop, so that
+    // registering one of them again asks.
+    if (!whole)
+        rememberDone();
 
     logDone();
     // Guests of this registration found checked in by this workstation's
@@ -494,11 +500,6 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
                                              m_photoFailures.join(QLatin1Char(',')),
                                          QStringLiteral("注意"));
     }
-    const bool whole = m_failed.isEmpty() && m_stood.isEmpty();
-    // A click that stopped after rooms were done: their guests are
-    // remembered as told, so that registering one of them again asks.
-    if (!whole)
-        rememberDone();
     return whole ? Result::Done : Result::Stopped;
 }
 
@@ -1038,6 +1039,8 @@ QList<KeptFound> CheckInCommit::SettleKept()
     m_foundTold.clear();
     m_notRegistered.clear();
     m_toldGuests.clear();
+    m_foundIn.clear();
+    m_alreadyIn.clear();
     m_renumbered.clear();
     QString none;
     QList<ChosenRoom> nothing;
