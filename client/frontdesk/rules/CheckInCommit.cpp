@@ -1266,6 +1266,8 @@ CheckInCommit::Finish CheckInCommit::finishKept(const KeptCheckInRoom& kept, Che
         text = RenumberFolio(text, from, to);
     }
     const QList<QPair<QString, QString>> stored = CompleteBlocks(written);
+    // Its guests found in their beds already are told with the room, once.
+    m_foundIn.removeIf([&room](const FoundRoom& found) { return found.room == room; });
     if (whole || stoodRoom == room) {
         // Checked in: told in the settling's box, each guest remembered as
         // told (a click registering him again asks).
