@@ -197,10 +197,12 @@ public:
     Result run(RegistrationBuffer& buffer, QList<ChosenRoom>& chosen);
 
     // The desk opening: the rooms earlier check-ins of this workstation left
-    // unfinished settled (resumed to the end, or taken back), before the
-    // desk lists the rooms. What it found is handed back to be told in one
-    // box (TellKeptFound, which remembers the guests found checked in); a
-    // room that could not be settled is told and stays kept.
+    // unfinished settled (resumed to the end, the rooms to come of one that
+    // stood checked in, or taken back), before the desk lists the rooms.
+    // What it found is handed back to be told in one box (TellKeptFound,
+    // which remembers the guests found checked in), then the rooms it could
+    // no longer finish are told (tellNotRegistered); a room that could not
+    // be settled is told and stays kept.
     QList<KeptFound> SettleKept();
 
     // The rooms written by the last run, in order.
@@ -258,12 +260,14 @@ private:
     bool saveArrivals(RoomStayService& stays, const QString& room, const QList<QPair<QString, QString>>& guests);
     QString uploadPhotos(ProtocolApi& api, const QString& block);
     // The rooms earlier check-ins left unfinished (CheckInKept.h), settled
-    // before anything of this one is written: a guest found in the room's
-    // stay is checked in (room record counted from the stay, his arrival
-    // written once) and leaves this registration, where he is registered
-    // again; one not found leaves the folio entered for him, and his new
-    // registration in that room takes the folio he had. Told as found.
-    // False when one could not be settled (told): nothing of this
+    // check-in by check-in (settleBatch) before anything of this one is
+    // written: a guest found in the room's stay is checked in (room record
+    // counted from the stay, his arrival written once); one not found, of a
+    // check-in that stood, is checked in there, unless this registration
+    // registers him again in that room (it writes him, under the folio he
+    // had); of one that did not, he leaves the folio entered for him, and
+    // his new registration in that room takes the folio he had. Told as
+    // found. False when one could not be settled (told): nothing of this
     // registration is written then.
     bool resumeKept(QString& text, QList<ChosenRoom>& chosen);
     // Asks, for each guest of the registration told checked in today
