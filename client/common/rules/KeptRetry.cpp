@@ -54,6 +54,12 @@ QString ReviseAgainQuestion(const ToldWrite& told)
     return QStringLiteral("上次未确认的%1已经保存（操作员：%2）。本次是否再修改一次？").arg(told.naming, told.operatorName);
 }
 
+QString CheckInStandingUnreadText(const QStringList& guests)
+{
+    const QString names = guests.join(QStringLiteral("、"));
+    return QStringLiteral("无法读取%1上次保存的记录，不能确定是否已经保存：%1本次没有登记，请稍后再试。").arg(names);
+}
+
 StandingCheck RecordAtPlaceHolds(ProtocolApi& api,
                                  std::function<bool(const QString& value, const ToldWrite&)> holdsEqual)
 {
@@ -81,9 +87,10 @@ StandingCheck RowHoldsRevision(ProtocolApi& api)
     });
 }
 
-StoreAgain AskBeforeStoringAgain(const WriteScope& scope, const QString& equal,
-                                 const std::function<QString(const ToldWrite&)>& question,
-                                 const StandingCheck& standing, QObject* parent, WriteKeeper* keeper)
+namespace {
+
+StoreAgain Ask(const WriteScope& scope, const QString& equal, const std::function<QString(const ToldWrite&)>& question,
+               const StandingCheck& standing, bool* unread, QObject* parent, WriteKeeper* keeper)
 {
     WriteKeeper& k = keeper ? *keeper : ProgramWriteKeeper();
     const std::optional<ToldWrite> told = k.toldEqual(scope, equal);
@@ -99,8 +106,11 @@ StoreAgain AskBeforeStoringAgain(const WriteScope& scope, const QString& equal,
         k.forgetTold(told->scope, told->equal);
         return StoreAgain::NotAsked;
     case Standing::NotRead:
-        Messages().showMessage(kStandingNotReadText, kNotSavedThisTimeTitle, MsgButtons::Ok, MsgIcon::Warning,
-                               parent);
+        if (unread)
+            *unread = true;
+        else
+            Messages().showMessage(kStandingNotReadText, kNotSavedThisTimeTitle, MsgButtons::Ok, MsgIcon::Warning,
+                                   parent);
         return StoreAgain::No;
     }
     if (Messages().askNoByDefault(question(*told), kStoreAgainTitle, MsgIcon::Question, parent) == MsgAnswer::Yes) {
@@ -116,6 +126,24 @@ StoreAgain AskBeforeStoringAgain(const WriteScope& scope, const QString& equal,
     }
     Messages().showMessage(kNotSavedThisTime, kNotSavedThisTimeTitle, MsgButtons::Ok, MsgIcon::Information, parent);
     return StoreAgain::No;
+}
+
+}  // namespace
+
+StoreAgain AskBeforeStoringAgain(const WriteScope& scope, const QString& equal,
+                                 const std::function<QString(const ToldWrite&)>& question,
+                                 const StandingCheck& standing, QObject* parent, WriteKeeper* keeper)
+{
+    return Ask(scope, equal, question, standing, nullptr, parent, keeper);
+}
+
+StoreAgain AskBeforeStoringAgainNamingUnread(const WriteScope& scope, const QString& equal,
+                                             const std::function<QString(const ToldWrite&)>& question,
+                                             const StandingCheck& standing, bool* unread, QObject* parent,
+                                             WriteKeeper* keeper)
+{
+    bool ignored = false;
+    return Ask(scope, equal, question, standing, unread ? unread : &ignored, parent, keeper);
 }
 
 bool MayStoreAgain(const WriteScope& scope, const QString& equal,

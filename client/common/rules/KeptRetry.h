@@ -85,6 +85,12 @@ using StandingCheck = std::function<Standing(const ToldWrite&)>;
 inline const QString kStandingNotReadText =
     QStringLiteral("无法读取上次保存的记录，不能确定是否已经保存。本次没有保存，请稍后再试。");
 
+// The same for a check-in of several guests, where the click goes on with
+// the others: "无法读取%1上次保存的记录，不能确定是否已经保存：%1本次没有登记，
+// 请稍后再试。", the guests left out named, joined by "、" (the click names
+// the rooms it did register after it).
+QString CheckInStandingUnreadText(const QStringList& guests);
+
 // The common check: the told write's record read where it was found
 // standing (ToldWrite's place) stands when `holdsEqual` says its value still
 // holds a record equal to the told one (the owner's digest of it equals
@@ -113,6 +119,14 @@ StoreAgain AskBeforeStoringAgain(const WriteScope& scope, const QString& equal,
                                  const std::function<QString(const ToldWrite&)>& question,
                                  const StandingCheck& standing, QObject* parent = nullptr,
                                  WriteKeeper* keeper = nullptr);
+// The same for a click that stores the rest of its records and names what
+// it left out itself (a check-in of several guests): when whether the told
+// record stands could not be read, nothing is shown, `unread` is set and
+// No returned.
+StoreAgain AskBeforeStoringAgainNamingUnread(const WriteScope& scope, const QString& equal,
+                                             const std::function<QString(const ToldWrite&)>& question,
+                                             const StandingCheck& standing, bool* unread, QObject* parent = nullptr,
+                                             WriteKeeper* keeper = nullptr);
 // The same: true when the click may store (not asked, or 是).
 bool MayStoreAgain(const WriteScope& scope, const QString& equal,
                    const std::function<QString(const ToldWrite&)>& question, const StandingCheck& standing,

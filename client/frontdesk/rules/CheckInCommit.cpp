@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QUuid>
 
 #include <algorithm>
 #include <utility>
@@ -59,13 +60,44 @@ bool SamePerson(const QString& a, const QString& b)
            field(a, u"证件号码") == field(b, u"证件号码");
 }
 
-// "客房201 钱八、孙九的入住登记": what the clerk is told a settled room was.
-QString CheckInOf(const QString& room, const QList<QPair<QString, QString>>& guests)
+QStringList NamesOf(const QList<QPair<QString, QString>>& guests)
 {
     QStringList names;
     for (const auto& guest : guests)
         names.append(tavo::TrimBlanks(tavo::GetTagValue(guest.second, QStringLiteral("客人姓名"))));
-    return QStringLiteral("客房%1 %2的入住登记").arg(room, names.join(QStringLiteral("、")));
+    return names;
+}
+
+// "客房201 王五、客房202 赵六的入住登记": what the clerk is told settled rooms
+// were, every guest named ("客房301 甲、丙" for two in one room).
+template <typename Rooms>
+QString CheckInOf(const Rooms& rooms)
+{
+    QStringList parts;
+    for (const auto& found : rooms)
+        parts.append(QStringLiteral("客房%1 %2").arg(found.room, NamesOf(found.guests).join(QStringLiteral("、"))));
+    return parts.join(QStringLiteral("、")) + QStringLiteral("的入住登记");
+}
+
+// A new check-in's batch: unique to it on this workstation.
+QString NewBatch()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// The registration of one room.
+QString OneRoom(const QString& room, const QString& element)
+{
+    return tavo::ClientTag::SetTagValue(QString(), room, element);
+}
+
+// The complete guests as a room element.
+QString ElementOf(const QList<QPair<QString, QString>>& guests)
+{
+    QString element;
+    for (const auto& [tag, block] : guests)
+        element = tavo::ClientTag::SetTagValue(element, tag, block);
+    return element;
 }
 
 // The guest a stay block names was found checked in by this workstation's
@@ -87,6 +119,17 @@ bool SameName(const QString& a, const QString& b)
 QString StoodUnfinishedMessage(const QString& room)
 {
     return QStringLiteral("客房%1已经登记入住，其余步骤没有完成，系统会在下次登记时先补全").arg(room);
+}
+
+QString CheckInNotRegisteredText(const QString& room, const QStringList& guests, const QString& why)
+{
+    return QStringLiteral("客房%1 %2 没有登记：%3，请重新登记").arg(room, guests.join(QStringLiteral("、")), why);
+}
+
+QString RoomsUnconfirmedText(const QStringList& done, const QStringList& notDone)
+{
+    return QStringLiteral("已完成登记的客房：%1；客房：%2 保存未确认")
+        .arg(done.join(QLatin1Char(',')), notDone.join(QLatin1Char(',')));
 }
 
 QString RoomStatusChangedMessage(const QString& room, const QString& status)
@@ -173,7 +216,7 @@ CheckInCommit::CheckInCommit(ProtocolApi& api, LoginState& login, FolioRegisterA
 {
 }
 
-std::optional<CheckFailure> CheckInCommit::sortFolios(const QString& text, QStringList* open)
+std::optional<CheckFailure> CheckInCommit::sortFolios(const QString& text, QStringList* open, QString* closed)
 {
     m_fresh.clear();
     m_takenAtCheck.clear();
@@ -192,8 +235,11 @@ std::optional<CheckFailure> CheckInCommit::sortFolios(const QString& text, QStri
                              !m_newFolios->claimed.contains(folio);
             switch (m_folios.FolioStatus(folio)) {
             case FolioStanding::Closed:
-                if (!own)
+                if (!own) {
+                    if (closed)
+                        *closed = folio;
                     return FolioSettledFailure(folio);
+                }
                 m_fresh.insert(folio);
                 m_takenAtCheck.insert(folio);
                 break;
@@ -220,6 +266,8 @@ std::optional<CheckFailure> CheckInCommit::sortFolios(const QString& text, QStri
 CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<ChosenRoom>& chosen)
 {
     m_done.clear();
+    m_clickDone.clear();
+    m_clickGuests.clear();
     m_doneFolios.clear();
     m_failed.clear();
     m_taken.clear();
@@ -234,6 +282,9 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
     m_stood.clear();
     m_alreadyIn.clear();
     m_foundIn.clear();
+    m_toldGuests.clear();
+    m_unreadGuests.clear();
+    m_notRegistered.clear();
     // Only the desk's own registration is committed.
     const bool own = buffer.owner() == RegistrationOwner::CheckIn;
     QString text = own ? buffer.text() : QString();
@@ -243,19 +294,34 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
                                                            m_done.join(QLatin1Char(',')));
         }
     };
+    // The guests whose told check-in could not be read, named once the rest
+    // is done, with the rooms it did (unless a stop names those).
+    const auto tellUnread = [this](bool withDone) {
+        if (m_unreadGuests.isEmpty())
+            return;
+        QString told = CheckInStandingUnreadText(m_unreadGuests);
+        if (withDone && !m_clickDone.isEmpty())
+            told += QStringLiteral("已完成登记的客房：") + m_clickDone.join(QLatin1Char(','));
+        tavo::ui::Messages().showMessage(told, kNotSavedThisTimeTitle, tavo::ui::MsgButtons::Ok,
+                                         tavo::ui::MsgIcon::Warning);
+    };
     // What earlier check-ins left unfinished comes first, whatever this one
     // holds: nothing of it is written while one cannot be settled. What it
     // found is told in one box, and a guest found checked in asks before
     // he is checked in again, before anything else.
-    m_found.clear();
+    m_savedFound.clear();
+    m_notSavedFound.clear();
+    m_foundTold.clear();
     const bool resumed = resumeKept(text, chosen);
-    TellKeptFound(std::exchange(m_found, {}));
+    tellFound();
+    tellNotRegistered();
     if (resumed)
         askAgain(text, chosen);
     if (own)
         buffer.setText(tavo::TrimBlanks(text).isEmpty() ? QString() : text);
     if (!resumed || chosen.isEmpty()) {
         logDone();
+        tellUnread(false);
         if (!resumed)
             return Result::Refused;
         // The clerk's answers left every room out: nothing of this click is
@@ -268,10 +334,12 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
     if (!text.isEmpty() && RegistrationRooms(text) != RegistrationRooms(PruneRegistration(text, chosenRooms))) {
         tavo::ui::Messages().showMessage(QStringLiteral("登记信息与已选客房不一致，请重新登记！"),
                                          QStringLiteral("请确认"));
+        tellUnread(false);
         return Result::Refused;
     }
     if (const std::optional<CheckFailure> failure = CheckRegistration(text, chosen)) {
         tavo::ui::Messages().showMessage(failure->text, failure->title);
+        tellUnread(false);
         return Result::Refused;
     }
     // Guests going into a folio that exists are entered under its claim:
@@ -293,40 +361,66 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
             tavo::ui::Messages().showMessage(refusal->text, refusal->title);
         else
             TellClaimsNotTaken(taken, claims, kClaimsFailed, kUnfinishedTitle);
+        tellUnread(false);
         return Result::Refused;
     }
     text = CleanSharedRooms(text, chosen);
     buffer.setText(text);
 
     m_inUse = RegistrationFolios(text);
-    for (const QString& room : RegistrationRooms(text)) {
-        QString listed;
+    const QStringList rooms = RegistrationRooms(text);
+    const auto listedOf = [&chosen](const QString& room) {
         for (const ChosenRoom& row : chosen)
             if (row.room == room)
-                listed = row.status;
+                return row.status;
+        return QString();
+    };
+    // One operation: the rooms after the first are kept before the first
+    // write, so that whoever comes next finishes them once a room stood.
+    m_batch = NewBatch();
+    m_batchStood = false;
+    m_batchKeptAt = QDateTime();
+    for (int place = 1; place < rooms.size(); ++place)
+        keepAhead(rooms.at(place), place, tavo::GetTagValue(text, rooms.at(place)), listedOf(rooms.at(place)));
+    int stoppedAt = -1;
+    for (int place = 0; place < rooms.size(); ++place) {
+        const QString& room = rooms.at(place);
         const qsizetype renumberedBefore = m_renumbered.size();
         m_keeping = false;
-        const bool whole = commitRoom(claims, room, tavo::GetTagValue(text, room), listed);
+        m_place = place;
+        const bool whole = commitRoom(claims, room, tavo::GetTagValue(text, room), listedOf(room));
         // Its guests stand in the stay, a later step stopped: the room is
         // checked in, and stays kept for whoever comes next to finish.
         const bool stood = !whole && m_stood == room;
-        // Kept while its writes may stand: whole, or taken back, it is done with.
-        if (whole || !m_keeping)
+        // Whole, it is done with; the rest is decided below.
+        if (whole)
             DropCheckInRoom(room);
         // A number taken instead of one another desk held goes into the rest
         // of the registration, this room's own included when it stopped.
         for (qsizetype n = renumberedBefore; n < m_renumbered.size(); ++n)
             text = RenumberFolio(text, m_renumbered.at(n).first, m_renumbered.at(n).second);
         buffer.setText(text);
+        if ((whole || stood) && !m_batchStood) {
+            // The check-in stands: the rooms after this one are finished by
+            // whoever comes next, should this click stop.
+            m_batchStood = true;
+            for (int after = place + 1; after < rooms.size(); ++after)
+                keepAhead(rooms.at(after), after, tavo::GetTagValue(text, rooms.at(after)),
+                          listedOf(rooms.at(after)));
+        }
         if (!whole && !stood) {
             m_failed = room;
+            stoppedAt = place;
             break;
         }
         // A room whose every guest was found checked in already wrote
         // nothing; one that stood is logged by whoever finishes it.
         if (!m_alreadyIn.contains(room) && !stood) {
             m_done << room;
-            for (const auto& guest : CompleteBlocks(tavo::GetTagValue(text, room))) {
+            m_clickDone << room;
+            const QList<QPair<QString, QString>> guests = CompleteBlocks(tavo::GetTagValue(text, room));
+            m_clickGuests.append({room, guests});
+            for (const auto& guest : guests) {
                 const QString folio = tavo::TrimBlanks(tavo::GetTagValue(guest.second, kFolioTag));
                 if (!folio.isEmpty() && !m_doneFolios.contains(folio))
                     m_doneFolios << folio;
@@ -337,39 +431,131 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
         chosen.erase(std::remove_if(chosen.begin(), chosen.end(),
                                     [&room](const ChosenRoom& row) { return row.room == room; }),
                      chosen.end());
-        if (stood)
+        if (stood) {
+            stoppedAt = place;
             break;
+        }
     }
     claims.release();
+    if (stoppedAt >= 0 && m_stood.isEmpty()) {
+        // What stays kept of the rooms not done. The check-in stood: each is
+        // finished by whoever comes next (a room refused and taken back
+        // whole is told, and is not). Nothing stood: the room under way is
+        // kept while what it wrote may stand, and the rooms after it with
+        // it; otherwise none is.
+        const QString& room = rooms.at(stoppedAt);
+        const bool refused = !m_taken.isEmpty() || !m_statusRoom.isEmpty() || !m_settled.isEmpty();
+        if (m_batchStood) {
+            if (!m_keeping && refused)
+                DropCheckInRoom(room);
+            else if (!m_keeping)
+                keepAhead(room, stoppedAt, tavo::GetTagValue(text, room), listedOf(room));
+        } else if (!m_keeping) {
+            for (int place = stoppedAt; place < rooms.size(); ++place)
+                DropCheckInRoom(rooms.at(place));
+        }
+    }
+    const bool whole = m_failed.isEmpty() && m_stood.isEmpty();
+    // A click that stopped after rooms were done: their guests are
+    // remembered as told before the clerk reads the stop, so that
+    // registering one of them again asks.
+    if (!whole)
+        rememberDone();
 
     logDone();
     // Guests of this registration found checked in by this workstation's
     // earlier save: told done, nothing of them written again.
-    TellKeptFound(std::exchange(m_foundIn, {}));
+    if (!m_foundIn.isEmpty()) {
+        QList<KeptFound> found{{CheckInOf(std::exchange(m_foundIn, {})), true, std::nullopt}};
+        TellKeptFound(found);
+    }
+    const QStringList notDone = stoppedAt >= 0 ? rooms.mid(stoppedAt) : QStringList();
+    const bool stopTold = stoppedAt >= 0;
     if (!m_statusRoom.isEmpty()) {
-        tavo::ui::Messages().showMessage(RoomStatusChangedMessage(m_statusRoom, m_statusNow), kUnfinishedTitle);
+        tavo::ui::Messages().showMessage(donePrefix() + RoomStatusChangedMessage(m_statusRoom, m_statusNow),
+                                         kUnfinishedTitle);
     } else if (!m_taken.isEmpty()) {
-        tavo::ui::Messages().showMessage(RoomTakenMessage(m_taken), kUnfinishedTitle);
+        tavo::ui::Messages().showMessage(donePrefix() + RoomTakenMessage(m_taken), kUnfinishedTitle);
     } else if (!m_settled.isEmpty()) {
         const CheckFailure settled = FolioSettledFailure(m_settled);
-        tavo::ui::Messages().showMessage(settled.text, settled.title);
+        tavo::ui::Messages().showMessage(donePrefix() + settled.text, settled.title);
     } else if (m_unknown) {
         // An outcome not known was told as such (SaveUnconfirmedText): the
         // next click settles it first, so the clerk is not asked to redo it.
+        // The rooms done are named beside those whose outcome is not known.
+        if (!m_clickDone.isEmpty() && !notDone.isEmpty())
+            tavo::ui::Messages().showMessage(RoomsUnconfirmedText(m_clickDone, notDone), kSaveUnconfirmedTitle,
+                                             tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::Warning);
     } else if (!m_stood.isEmpty()) {
-        tavo::ui::Messages().showMessage(StoodUnfinishedMessage(m_stood), QStringLiteral("提示"));
+        tavo::ui::Messages().showMessage(donePrefix() + StoodUnfinishedMessage(m_stood), QStringLiteral("提示"));
     } else if (!m_failed.isEmpty()) {
-        const QString done = m_done.isEmpty() ? QStringLiteral("无") : m_done.join(QLatin1Char(','));
+        const QString done = m_clickDone.isEmpty() ? QStringLiteral("无") : m_clickDone.join(QLatin1Char(','));
         tavo::ui::Messages().showMessage(QStringLiteral("已完成登记的客房：") + done + QStringLiteral("；客房：") +
                                              m_failed + QStringLiteral(" 登记未完成，请重试！"),
                                          kUnfinishedTitle);
     }
+    tellUnread(!stopTold);
     if (!m_photoFailures.isEmpty()) {
         tavo::ui::Messages().showMessage(QStringLiteral("以下客人的照片未能上传：") +
                                              m_photoFailures.join(QLatin1Char(',')),
                                          QStringLiteral("注意"));
     }
-    return m_failed.isEmpty() && m_stood.isEmpty() ? Result::Done : Result::Stopped;
+    return whole ? Result::Done : Result::Stopped;
+}
+
+QString CheckInCommit::donePrefix() const
+{
+    if (m_clickDone.isEmpty())
+        return QString();
+    return QStringLiteral("已完成登记的客房：") + m_clickDone.join(QLatin1Char(',')) + QStringLiteral("；");
+}
+
+void CheckInCommit::rememberDone()
+{
+    QList<ToldWrite> told;
+    for (const FoundRoom& done : std::as_const(m_clickGuests)) {
+        for (const auto& guest : done.guests) {
+            const QString equal = CheckInGuestDigest(guest.second);
+            if (!equal.isEmpty())
+                told.append(ToldWrite{CheckInGuestsScope(), equal, m_login.UserName(), done.room, QDate(),
+                                      FolioRegisterDatabase(), kFolioRegisterItem,
+                                      tavo::TrimBlanks(tavo::GetTagValue(guest.second, kFolioTag))});
+        }
+    }
+    if (!told.isEmpty())
+        ProgramWriteKeeper().noteTold(told);
+}
+
+QList<KeptFound> CheckInCommit::takeFound()
+{
+    QList<KeptFound> found;
+    if (!m_savedFound.isEmpty()) {
+        for (const FoundRoom& room : std::as_const(m_savedFound))
+            for (const auto& guest : room.guests)
+                m_toldGuests.insert(room.room + QLatin1Char('|') + CheckInGuestDigest(guest.second));
+        found.append({CheckInOf(m_savedFound), true, std::nullopt});
+    }
+    for (const ToldWrite& told : std::as_const(m_foundTold))
+        found.append({QString(), true, told});
+    if (!m_notSavedFound.isEmpty())
+        found.append({CheckInOf(m_notSavedFound), false, std::nullopt});
+    m_savedFound.clear();
+    m_notSavedFound.clear();
+    m_foundTold.clear();
+    return found;
+}
+
+void CheckInCommit::tellFound(QObject* parent)
+{
+    TellKeptFound(takeFound(), parent);
+}
+
+void CheckInCommit::tellNotRegistered(QObject* parent)
+{
+    if (m_notRegistered.isEmpty())
+        return;
+    tavo::ui::Messages().showMessage(std::exchange(m_notRegistered, {}).join(QLatin1Char('\n')), kUnfinishedTitle,
+                                     tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::Warning, parent);
 }
 
 std::optional<bool> CheckInCommit::soldOut(ProtocolApi& api, const QString& status, const QString& listed,
@@ -476,30 +662,41 @@ bool CheckInCommit::commitRoom(FolioClaims& claims, const QString& room, const Q
     // Read as every operation reads a stay it decides on: a guest his folio
     // does not list there (a stopped desk's late write) is taken out first.
     const CheckedRead stay = stays.ReadStayOfFolios(room, m_folios, true);
-    if (stay.outcome == ReadOutcome::Failed) {
+    // The stay's database and item were made just before this read, their
+    // answers not looked at: the read settles them. An item still missing
+    // could take no guest, so nothing of the room is written.
+    if (stay.outcome != ReadOutcome::Found) {
         ShowRoomReadFailed(room);
         return false;
     }
     QList<QPair<QString, QString>> blocks = CompleteBlocks(element);
-    const QString read = stay.outcome == ReadOutcome::Found ? stay.value : QString();
+    const QString read = stay.value;
     // A bed held by a guest of the same name whom this workstation's own
     // earlier save was found to have checked in (and told so) is the clerk
     // retrying that check-in, whatever he corrected since: it stands, is
     // told done, and nothing of him is written again; it is never another
     // workstation's.
+    // Told once a click: a guest the settling told found already is not
+    // told again.
     QList<QPair<QString, QString>> foundIn;
+    bool anyFoundIn = false;
     for (auto it = blocks.begin(); it != blocks.end();) {
         const QString held = tavo::GetTagValue(read, it->first);
         if (!tavo::TrimBlanks(held).isEmpty() && !SameGuest(held, it->second) && SameName(held, it->second) &&
             ToldCheckedIn(held)) {
-            foundIn.append({it->first, held});
+            anyFoundIn = true;
+            if (!m_toldGuests.contains(room + QLatin1Char('|') + CheckInGuestDigest(held))) {
+                m_toldGuests.insert(room + QLatin1Char('|') + CheckInGuestDigest(held));
+                foundIn.append({it->first, held});
+            }
             it = blocks.erase(it);
         } else {
             ++it;
         }
     }
-    if (!foundIn.isEmpty()) {
-        m_foundIn.append({CheckInOf(room, foundIn), true, std::nullopt});
+    if (anyFoundIn) {
+        if (!foundIn.isEmpty())
+            m_foundIn.append({room, foundIn});
         if (blocks.isEmpty()) {
             m_alreadyIn.append(room);
             return true;
@@ -528,6 +725,10 @@ bool CheckInCommit::commitRoom(FolioClaims& claims, const QString& room, const Q
     // takes nobody; guests an earlier click put in its stay leave again.
     const QString own = ElementStatus(element);
     const QString statusRead = tavo::GetTagValue(record.value, kRoomStatusTag);
+    // The status the room had before this check-in wrote its record (a
+    // begun room being finished wrote it already), given back should it
+    // leave the room empty.
+    const QString statusBefore = m_keptStatusBefore.isEmpty() ? statusRead : m_keptStatusBefore;
     const std::optional<bool> closed = soldOut(api, statusRead, listed, own);
     if (!closed) {
         ShowRoomReadFailed(room);
@@ -565,7 +766,7 @@ bool CheckInCommit::commitRoom(FolioClaims& claims, const QString& room, const Q
     QMap<QString, QList<QPair<QString, QString>>> newGuests;
     // From its first write on, the room is kept until it is whole or what
     // it wrote is taken back.
-    keepRoom(room, stored, statusRead);
+    keepRoom(room, stored, statusBefore, listed);
     for (const auto& [tag, block] : stored) {
         const QString folio = tavo::TrimBlanks(tavo::GetTagValue(block, kFolioTag));
         if (!claims.holds(folio) && !m_newFolios->claimed.contains(folio)) {
@@ -605,7 +806,7 @@ bool CheckInCommit::commitRoom(FolioClaims& claims, const QString& room, const Q
         for (auto& [tag, block] : blocks)
             if (tavo::TrimBlanks(tavo::GetTagValue(block, kFolioTag)) == folio)
                 block = tavo::ClientTag::SetTagValue(block, kFolioTag, number);
-        keepRoom(room, stored, statusRead);
+        keepRoom(room, stored, statusBefore, listed);
         if (!got)
             return unconfirmed();
     }
@@ -660,7 +861,7 @@ bool CheckInCommit::commitRoom(FolioClaims& claims, const QString& room, const Q
         // it had only over the one this commit gave it: a status set since
         // that shows no guests (the board's 维修) stays (RoomEmptying).
         // Kept while any of it may stand: taken back whole, it is done with.
-        RoomEmptying emptying(room, recordWritten, true, {tavo::TrimBlanks(own)}, statusRead);
+        RoomEmptying emptying(room, recordWritten, true, {tavo::TrimBlanks(own)}, statusBefore);
         const int recounted = stays.SaveOccupancy(room, recordWritten, [&](const QString& current, int guests) {
             return emptying.counted(current, guests, QStringLiteral("0"));
         });
@@ -764,14 +965,11 @@ QString CheckInCommit::uploadPhotos(ProtocolApi& api, const QString& block)
     return result;
 }
 
-void CheckInCommit::keepRoom(const QString& room, const QList<QPair<QString, QString>>& stored,
-                             const QString& statusBefore)
+void CheckInCommit::noteFolios(KeptCheckInRoom& kept) const
 {
-    KeptCheckInRoom kept;
-    kept.room = room;
-    kept.statusBefore = statusBefore;
-    for (const auto& [tag, block] : stored) {
-        kept.element = tavo::ClientTag::SetTagValue(kept.element, tag, block);
+    kept.claimed.clear();
+    kept.unsettled.clear();
+    for (const auto& [tag, block] : CompleteBlocks(kept.element)) {
         // A new folio this check-in made stands for it; one it is about to
         // claim, or whose claim got no answer, may.
         const QString folio = kept.folioOf(block);
@@ -780,15 +978,54 @@ void CheckInCommit::keepRoom(const QString& room, const QList<QPair<QString, QSt
         else if (m_fresh.contains(folio) || m_newFolios->unsettled.contains(folio))
             kept.unsettled.insert(folio);
     }
+}
+
+void CheckInCommit::keepRoom(const QString& room, const QList<QPair<QString, QString>>& stored,
+                             const QString& statusBefore, const QString& listed)
+{
+    KeptCheckInRoom kept;
+    kept.room = room;
+    kept.statusBefore = statusBefore;
+    kept.element = ElementOf(stored);
+    kept.batch = m_batch;
+    kept.place = m_place;
+    kept.batchStood = m_batchStood;
+    kept.listed = listed;
+    kept.keptAt = m_batchKeptAt;
+    noteFolios(kept);
     KeepCheckInRoom(kept);
     m_keeping = true;
 }
 
+void CheckInCommit::keepAhead(const QString& room, int place, const QString& element, const QString& listed)
+{
+    KeptCheckInRoom kept;
+    kept.room = room;
+    kept.element = ElementOf(CompleteBlocks(element));
+    kept.batch = m_batch;
+    kept.place = place;
+    kept.begun = false;
+    kept.batchStood = m_batchStood;
+    kept.listed = listed;
+    kept.keptAt = m_batchKeptAt;
+    noteFolios(kept);
+    KeepCheckInRoom(kept);
+}
+
 bool CheckInCommit::resumeKept(QString& text, QList<ChosenRoom>& chosen)
 {
-    const QList<KeptCheckInRoom> kept = KeptCheckInRooms();
-    for (const KeptCheckInRoom& room : kept)
-        if (!resumeRoom(room, text, chosen))
+    // The rooms of each check-in together, in the order first kept; a room
+    // kept before batches were (no batch) is one of its own.
+    QStringList order;
+    QMap<QString, QList<KeptCheckInRoom>> batches;
+    for (const KeptCheckInRoom& room : KeptCheckInRooms()) {
+        const QString batch = room.batch.isEmpty() ? QStringLiteral("room|") + room.room : room.batch;
+        if (!batches.contains(batch))
+            order.append(batch);
+        batches[batch].append(room);
+    }
+    for (const QString& batch : order)
+        if (!settleBatch(batches.value(batch), text, chosen))
             return false;
     return true;
 }
@@ -797,7 +1034,13 @@ QList<KeptFound> CheckInCommit::SettleKept()
 {
     m_done.clear();
     m_unknown = false;
-    m_found.clear();
+    m_savedFound.clear();
+    m_notSavedFound.clear();
+    m_foundTold.clear();
+    m_notRegistered.clear();
+    m_toldGuests.clear();
+    m_foundIn.clear();
+    m_alreadyIn.clear();
     m_renumbered.clear();
     QString none;
     QList<ChosenRoom> nothing;
@@ -807,7 +1050,261 @@ QList<KeptFound> CheckInCommit::SettleKept()
     if (!m_done.isEmpty())
         m_login.SaveLogRec(QStringLiteral("入住登记"), QString::number(m_done.size()) + QStringLiteral("间客房:") +
                                                        m_done.join(QLatin1Char(',')));
-    return std::exchange(m_found, {});
+    return takeFound();
+}
+
+bool CheckInCommit::settleBatch(QList<KeptCheckInRoom> rooms, QString& text, QList<ChosenRoom>& chosen)
+{
+    std::stable_sort(rooms.begin(), rooms.end(),
+                     [](const KeptCheckInRoom& a, const KeptCheckInRoom& b) { return a.place < b.place; });
+    // Kept on an earlier day: nothing that was not begun is finished (a
+    // restart the next morning checks nobody in).
+    const QDate today = Clock().today();
+    const bool stale = std::any_of(rooms.cbegin(), rooms.cend(), [&today](const KeptCheckInRoom& room) {
+        return room.keptAt.isValid() && room.keptAt.date() < today;
+    });
+    bool stood = std::any_of(rooms.cbegin(), rooms.cend(),
+                             [](const KeptCheckInRoom& room) { return room.batchStood && !room.settledOut; });
+    // The batch's new folios as its rooms left them: one a room found in its
+    // stay claimed stands for the batch.
+    CheckInFolios folios;
+    for (const KeptCheckInRoom& room : rooms) {
+        folios.claimed.unite(room.claimed);
+        folios.unsettled.unite(room.unsettled);
+    }
+    folios.unsettled.subtract(folios.claimed);
+    folios.made = folios.unsettled;
+    // The rooms left to finish (not begun, or begun whose guests are not in
+    // their stay), in order.
+    QList<KeptCheckInRoom> pending;
+    for (const KeptCheckInRoom& room : rooms) {
+        if (room.settledOut) {
+            // Settled and told as the desk opened: only the folios its guests
+            // had are left to give them, registered again in this room, once.
+            if (!m_atOpening) {
+                takeFolioHad(room, CompleteBlocks(room.element), text, chosen);
+                DropCheckInRoom(room.room);
+            }
+            continue;
+        }
+        if (!room.begun) {
+            pending.append(room);
+            continue;
+        }
+        QList<QPair<QString, QString>> toFinish;
+        bool stoodHere = false;
+        if (!resumeRoom(room, stood, stale, folios, text, chosen, &toFinish, &stoodHere))
+            return false;
+        stood = stood || stoodHere;
+        if (!toFinish.isEmpty()) {
+            KeptCheckInRoom rest = room;
+            rest.element = ElementOf(toFinish);
+            pending.append(rest);
+        }
+    }
+    const bool finish = stood && !stale;
+    for (int n = 0; n < pending.size(); ++n) {
+        const KeptCheckInRoom& room = pending.at(n);
+        const QList<QPair<QString, QString>> guests = CompleteBlocks(room.element);
+        // This click registers them again in that room: it writes them, under
+        // the folios they had.
+        KeptCheckInRoom had = room;
+        noteFoliosOf(had, folios);
+        const QList<QPair<QString, QString>> again = takeFolioHad(had, guests, text, chosen);
+        QList<QPair<QString, QString>> rest;
+        for (const auto& guest : guests)
+            if (!again.contains(guest))
+                rest.append(guest);
+        if (!finish) {
+            // Nothing of the check-in stood (or it is of an earlier day): a
+            // room not begun wrote nothing and leaves the keeper; told not
+            // saved unless registered again now.
+            DropCheckInRoom(room.room);
+            if (!rest.isEmpty() && !stale)
+                m_notSavedFound.append({room.room, rest});
+            continue;
+        }
+        if (rest.isEmpty()) {
+            DropCheckInRoom(room.room);
+            continue;
+        }
+        KeptCheckInRoom left = room;
+        left.element = ElementOf(rest);
+        const qsizetype renumberedBefore = m_renumbered.size();
+        const Finish finished = finishKept(left, folios, text);
+        // A number taken instead of one another desk held goes into the
+        // batch's rooms still to finish.
+        for (qsizetype r = renumberedBefore; r < m_renumbered.size(); ++r)
+            for (int later = n + 1; later < pending.size(); ++later)
+                pending[later].element =
+                    tavo::GetTagValue(RenumberFolio(OneRoom(pending.at(later).room, pending.at(later).element),
+                                                    m_renumbered.at(r).first, m_renumbered.at(r).second),
+                                      pending.at(later).room);
+        if (finished == Finish::Stopped)
+            return false;
+    }
+    return true;
+}
+
+void CheckInCommit::noteFoliosOf(KeptCheckInRoom& kept, const CheckInFolios& folios) const
+{
+    kept.claimed.clear();
+    kept.unsettled.clear();
+    for (const auto& [tag, block] : CompleteBlocks(kept.element)) {
+        const QString folio = kept.folioOf(block);
+        if (folios.claimed.contains(folio))
+            kept.claimed.insert(folio);
+        else if (folios.unsettled.contains(folio))
+            kept.unsettled.insert(folio);
+    }
+}
+
+CheckInCommit::Finish CheckInCommit::finishKept(const KeptCheckInRoom& kept, CheckInFolios& batchFolios,
+                                                QString& text)
+{
+    const QString& room = kept.room;
+    const QList<QPair<QString, QString>> guests = CompleteBlocks(kept.element);
+    // A guest his folio now names in another room was registered there
+    // meanwhile: he is not written here.
+    QList<QPair<QString, QString>> here;
+    QMap<QString, QStringList> elsewhere;
+    {
+        const RegisterThrough through(m_folios, m_api);
+        QMap<QString, FolioListing> listings;
+        for (const auto& guest : guests) {
+            const QString folio = kept.folioOf(guest.second);
+            const QString name = tavo::TrimBlanks(tavo::GetTagValue(guest.second, QStringLiteral("客人姓名")));
+            if (!folio.isEmpty() && !listings.contains(folio))
+                listings.insert(folio, m_folios.FolioGuestsNow(folio));
+            const FolioListing listing = listings.value(folio);
+            if (!listing.answered) {
+                ShowRoomReadFailed(room);
+                return Finish::Stopped;
+            }
+            QString other;
+            for (auto it = listing.rooms.cbegin(); it != listing.rooms.cend() && other.isEmpty(); ++it)
+                if (it.key() != room && it.value().contains(name))
+                    other = it.key();
+            if (other.isEmpty())
+                here.append(guest);
+            else
+                elsewhere[other].append(name);
+        }
+    }
+    for (auto it = elsewhere.cbegin(); it != elsewhere.cend(); ++it)
+        m_notRegistered.append(
+            CheckInNotRegisteredText(room, it.value(), QStringLiteral("已在客房%1入住").arg(it.key())));
+    if (here.isEmpty()) {
+        DropCheckInRoom(room);
+        return Finish::NotRegistered;
+    }
+    const QString element = ElementOf(here);
+    const auto notRegistered = [&](const QString& why) {
+        DropCheckInRoom(room);
+        m_notRegistered.append(CheckInNotRegisteredText(room, NamesOf(here), why));
+        return Finish::NotRegistered;
+    };
+
+    // Under the batch's new folios, as the click that kept it would have
+    // written it: its existing folios claimed, the new ones claimed by the
+    // first room that writes them.
+    CheckInFolios* const clickFolios = std::exchange(m_newFolios, &batchFolios);
+    const QSet<QString> clickInUse = std::exchange(m_inUse, batchFolios.claimed + batchFolios.unsettled);
+    const auto restore = [&] {
+        m_newFolios = clickFolios;
+        m_inUse = clickInUse;
+    };
+    FolioClaims claims(m_api, m_login);
+    std::optional<CheckFailure> refusal;
+    QString closedFolio;
+    const ClaimTake taken = claims.takeStable([&]() -> std::optional<QStringList> {
+        QStringList open;
+        refusal = sortFolios(OneRoom(room, element), &open, &closedFolio);
+        if (refusal)
+            return std::nullopt;
+        return open;
+    });
+    if (taken != ClaimTake::Taken) {
+        restore();
+        if (refusal && !closedFolio.isEmpty())
+            return notRegistered(QStringLiteral("结账号%1已结清").arg(closedFolio));
+        if (refusal)
+            tavo::ui::Messages().showMessage(refusal->text, refusal->title);
+        else
+            TellClaimsNotTaken(taken, claims, kClaimsFailed, kUnfinishedTitle);
+        return Finish::Stopped;
+    }
+    // The click's own stop marks stay its own.
+    const QString failedBefore = std::exchange(m_failed, QString());
+    m_taken.clear();
+    m_statusRoom.clear();
+    m_statusNow.clear();
+    m_settled.clear();
+    m_stood.clear();
+    m_keeping = false;
+    m_batch = kept.batch;
+    m_batchStood = true;
+    m_place = kept.place;
+    m_batchKeptAt = kept.keptAt;
+    m_keptStatusBefore = kept.begun ? kept.statusBefore : QString();
+    const qsizetype renumberedBefore = m_renumbered.size();
+    const bool whole = commitRoom(claims, room, element, kept.listed);
+    m_keptStatusBefore.clear();
+    claims.release();
+    restore();
+    const QString taken_ = std::exchange(m_taken, QString());
+    const QString statusRoom = std::exchange(m_statusRoom, QString());
+    const QString statusNow = std::exchange(m_statusNow, QString());
+    const QString settled = std::exchange(m_settled, QString());
+    const QString stoodRoom = std::exchange(m_stood, QString());
+    m_failed = failedBefore;
+    // The folio numbers its guests got.
+    QString written = element;
+    for (qsizetype n = renumberedBefore; n < m_renumbered.size(); ++n) {
+        const auto& [from, to] = m_renumbered.at(n);
+        written = tavo::GetTagValue(RenumberFolio(OneRoom(room, written), from, to), room);
+        text = RenumberFolio(text, from, to);
+    }
+    const QList<QPair<QString, QString>> stored = CompleteBlocks(written);
+    // Its guests found in their beds already are told with the room, once.
+    m_foundIn.removeIf([&room](const FoundRoom& found) { return found.room == room; });
+    if (whole || stoodRoom == room) {
+        // Checked in: told in the settling's box, each guest remembered as
+        // told (a click registering him again asks).
+        m_savedFound.append({room, stored});
+        for (const auto& guest : stored) {
+            const QString equal = CheckInGuestDigest(guest.second);
+            if (!equal.isEmpty())
+                m_foundTold.append(ToldWrite{CheckInGuestsScope(), equal, kept.operatorName, room, QDate(),
+                                             FolioRegisterDatabase(), kFolioRegisterItem, kept.folioOf(guest.second)});
+        }
+        if (whole) {
+            DropCheckInRoom(room);
+            if (!m_done.contains(room))
+                m_done.append(room);
+            return Finish::Done;
+        }
+        // Its guests stand, a later step stopped: kept for whoever comes next.
+        if (!m_unknown)
+            tavo::ui::Messages().showMessage(StoodUnfinishedMessage(room), QStringLiteral("提示"));
+        return Finish::Stopped;
+    }
+    if (!taken_.isEmpty() || !statusRoom.isEmpty() || !settled.isEmpty()) {
+        // It can no longer be checked in here. Taken back whole, it is named
+        // and forgotten; a take-back that did not go through stays kept.
+        if (m_keeping) {
+            tellUnknown();
+            return Finish::Stopped;
+        }
+        if (!taken_.isEmpty())
+            return notRegistered(QStringLiteral("床位已被其他工作站登记"));
+        if (!statusRoom.isEmpty())
+            return notRegistered(QStringLiteral("房态已改为%1").arg(statusNow));
+        return notRegistered(QStringLiteral("结账号%1已结清").arg(settled));
+    }
+    // Stopped (told): what it wrote, if anything, stays kept; not begun, it
+    // stays kept as it was, for the next settling.
+    return Finish::Stopped;
 }
 
 Standing CheckInCommit::guestStanding(const ToldWrite& told, const QString& name, QString* standsIn)
@@ -865,7 +1362,10 @@ void CheckInCommit::askAgain(QString& text, QList<ChosenRoom>& chosen)
         for (const auto& [tag, block] : CompleteBlocks(element)) {
             const QString guest = tavo::TrimBlanks(tavo::GetTagValue(block, QStringLiteral("客人姓名")));
             QString standsIn;
-            const StoreAgain answer = AskBeforeStoringAgain(
+            // Whether his told check-in stands could not be read: he is left
+            // out, and named once the others are done.
+            bool unread = false;
+            const StoreAgain answer = AskBeforeStoringAgainNamingUnread(
                 CheckInGuestsScope(), CheckInGuestDigest(block),
                 [&](const ToldWrite& told) {
                     ToldWrite now = told;
@@ -873,9 +1373,11 @@ void CheckInCommit::askAgain(QString& text, QList<ChosenRoom>& chosen)
                         now.naming = standsIn;
                     return CheckInAgainQuestion(guest, now);
                 },
-                [&](const ToldWrite& told) { return guestStanding(told, guest, &standsIn); });
+                [&](const ToldWrite& told) { return guestStanding(told, guest, &standsIn); }, &unread);
             if (answer != StoreAgain::No)
                 continue;
+            if (unread && !m_unreadGuests.contains(guest))
+                m_unreadGuests.append(guest);
             element = tavo::ClientTag::SetTagValue(element, tag, QString());
             left = true;
             // A folio that is not open yet takes its paying guest from this
@@ -948,18 +1450,12 @@ QList<QPair<QString, QString>> CheckInCommit::takeFolioHad(const KeptCheckInRoom
     return again;
 }
 
-bool CheckInCommit::resumeRoom(const KeptCheckInRoom& kept, QString& text, QList<ChosenRoom>& chosen)
+bool CheckInCommit::resumeRoom(const KeptCheckInRoom& kept, bool stoodBefore, bool stale,
+                               CheckInFolios& batchFolios, QString& text, QList<ChosenRoom>& chosen,
+                               QList<QPair<QString, QString>>* toFinish, bool* stood)
 {
     const QString& room = kept.room;
-    if (kept.settledOut) {
-        // Settled and told as the desk opened: only the folios its guests
-        // had are left to give them, registered again in this room, once.
-        if (!m_atOpening) {
-            takeFolioHad(kept, CompleteBlocks(kept.element), text, chosen);
-            DropCheckInRoom(room);
-        }
-        return true;
-    }
+    *stood = false;
     const QList<QPair<QString, QString>> guests = CompleteBlocks(kept.element);
     // The folios these guests were entered in are claimed while the room is
     // settled: what stands for them there may have to leave.
@@ -1004,13 +1500,16 @@ bool CheckInCommit::resumeRoom(const KeptCheckInRoom& kept, QString& text, QList
         else
             in.append({bed, tavo::GetTagValue(current, bed)});
     }
-    if (!out.isEmpty()) {
+    *stood = !in.isEmpty();
+    // The check-in stood (here or in a room before): those not in the room
+    // are finished by the settling, whatever of them was written stays
+    // (entering them again changes nothing). Of an earlier day, or nothing
+    // stood: taken back.
+    const bool finishOut = !out.isEmpty() && !stale && (stoodBefore || !in.isEmpty());
+    if (!out.isEmpty() && !finishOut) {
         // Never in the room: nothing of them stands in their folios, and no
         // arrival of theirs is settled any more.
-        QString entered;
-        for (const auto& [tag, block] : out)
-            entered = tavo::ClientTag::SetTagValue(entered, tag, block);
-        if (!m_folios.WithdrawGuests(entered, room)) {
+        if (!m_folios.WithdrawGuests(ElementOf(out), room)) {
             // Whether they left their folios is not known: the next click
             // settles it first.
             tellUnknown();
@@ -1022,7 +1521,7 @@ bool CheckInCommit::resumeRoom(const KeptCheckInRoom& kept, QString& text, QList
                 if (entry.subject == ArrivalSubject(guest.second))
                     arrivals.drop(entry.database, entry.item, entry.key);
     }
-    if (in.isEmpty()) {
+    if (in.isEmpty() && !finishOut) {
         // None of them in the room: its record, written before the stay,
         // may count them. It counts the stay again, and a room left empty
         // gets back the status it had unless the board set another since.
@@ -1050,18 +1549,21 @@ bool CheckInCommit::resumeRoom(const KeptCheckInRoom& kept, QString& text, QList
     // checked in is remembered, under his room, made by the clerk who made
     // the check-in, with his folio: the place a click reads to know whether
     // he still stands in a stay (CheckInGuestStanding).
-    QList<KeptFound> found;
-    if (!in.isEmpty()) {
-        found.append({CheckInOf(room, in), true, std::nullopt});
-        for (const auto& guest : in) {
-            const QString equal = CheckInGuestDigest(guest.second);
-            if (!equal.isEmpty())
-                found.append({QString(), true,
-                              ToldWrite{CheckInGuestsScope(), equal, kept.operatorName, room, QDate(),
-                                        FolioRegisterDatabase(), kFolioRegisterItem, kept.folioOf(guest.second)}});
-        }
+    QList<ToldWrite> told;
+    for (const auto& guest : in) {
+        const QString equal = CheckInGuestDigest(guest.second);
+        if (!equal.isEmpty())
+            told.append(ToldWrite{CheckInGuestsScope(), equal, kept.operatorName, room, QDate(),
+                                  FolioRegisterDatabase(), kFolioRegisterItem, kept.folioOf(guest.second)});
     }
     if (!in.isEmpty()) {
+        // The new folios of the guests in the stay were entered before it:
+        // they stand for the check-in.
+        for (const auto& guest : in) {
+            const QString folio = kept.folioOf(guest.second);
+            if (batchFolios.unsettled.remove(folio))
+                batchFolios.claimed.insert(folio);
+        }
         // In the room: checked in. The room record counts its stay with the
         // registration's status, and each guest arrives once.
         const CheckedRead record = stays.ReadRoom(room);
@@ -1075,16 +1577,26 @@ bool CheckInCommit::resumeRoom(const KeptCheckInRoom& kept, QString& text, QList
         const OccupiedStatus shown = stays.RestoreOccupiedStatus(room, ElementStatus(kept.element));
         m_unknown = m_unknown || shown.outcome == OccupiedStatus::Outcome::Unconfirmed;
         if (!shown.ok() || !saveArrivals(stays, room, in)) {
-            m_found.append(found);
+            m_savedFound.append({room, in});
+            m_foundTold.append(told);
             if (!m_unknown)
                 tavo::ui::Messages().showMessage(StoodUnfinishedMessage(room), QStringLiteral("提示"));
             return false;
         }
     }
     claims.release();
+    if (!in.isEmpty()) {
+        m_savedFound.append({room, in});
+        m_foundTold.append(told);
+        if (!m_done.contains(room))
+            m_done.append(room);
+    }
+    if (finishOut) {
+        // Kept until the settling finishes them.
+        *toFinish = out;
+        return true;
+    }
     DropCheckInRoom(room);
-    if (!in.isEmpty() && !m_done.contains(room))
-        m_done.append(room);
 
     // This registration, where it holds these guests in this room again: one
     // checked in is asked about before he is checked in again (askAgain,
@@ -1095,20 +1607,16 @@ bool CheckInCommit::resumeRoom(const KeptCheckInRoom& kept, QString& text, QList
     // them in that room (the party's folio kept), nothing more to settle.
     if (m_atOpening && !out.isEmpty()) {
         KeptCheckInRoom left = kept;
-        left.element.clear();
-        for (const auto& [tag, block] : out)
-            left.element = tavo::ClientTag::SetTagValue(left.element, tag, block);
+        left.element = ElementOf(out);
         left.settledOut = true;
         KeepCheckInRoom(left);
     }
-
-    m_found.append(found);
     QList<QPair<QString, QString>> gone;
     for (const auto& guest : out)
         if (!again.contains(guest))
             gone.append(guest);
     if (!gone.isEmpty())
-        m_found.append({CheckInOf(room, gone), false, std::nullopt});
+        m_notSavedFound.append({room, gone});
     return true;
 }
 

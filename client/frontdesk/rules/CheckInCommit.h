@@ -45,13 +45,37 @@
 // holds nobody else; a new folio's paying guest takes that folio's other
 // guests with him), 是 checks him in again as a guest of his own.
 //
-// What is told: a write whose outcome is not known, "保存未确认" alone (the
-// next click settles it); a room whose guests stand in its stay while a
-// later step stopped, checked in (StoodUnfinishedMessage), out of the
-// registration and kept for the next click to finish; a bed held by a
-// guest of the same name this workstation found checked in and told, the
-// clerk's own retry of that check-in: told done, nothing written again,
-// never another workstation's.
+// A check-in of several rooms is one operation, as a transfer is: before
+// its first write it keeps the rooms after the first (their guests and
+// folios, CheckInKept.h), so that once one of its rooms stood whoever comes
+// next (the same confirm again, the desk opened again, the program started
+// again) finishes every room it can, each room still written record first,
+// then stay. A room the same click registers again in the same room is
+// left to that click; one that can no longer be finished (its bed taken,
+// its status one that cannot be sold, its folio settled, the guest now
+// named in another room by his folio) is not written, leaves the keeper and
+// is named: "客房202 赵六 没有登记：<why>，请重新登记". Nothing stood, the rooms
+// begun are taken back and every room of it is told not saved. Rooms kept
+// on an earlier calendar day finish nothing that was not begun. What a
+// settling finished or found is told in one box naming every guest:
+// "上次未确认的保存已经核对：客房201 王五、客房202 赵六的入住登记 已经保存".
+//
+// What is told: a write whose outcome is not known, "保存未确认", then,
+// when rooms of the click were done, "已完成登记的客房：201；客房：202 保存未确认"
+// (the rooms not done are finished by whoever comes next); every other stop
+// names the rooms the click did before it ("已完成登记的客房：101；客房105的
+// 房态已改为维修，请刷新后重试"); a room whose guests stand in its stay while
+// a later step stopped, checked in (StoodUnfinishedMessage), out of the
+// registration and kept for the next click to finish; a room whose stay
+// item is still missing after it was made stops before any write of it and
+// is named not done; a bed held by a guest of the same name this
+// workstation found checked in and told, the clerk's own retry of that
+// check-in: told done, nothing written again, never another workstation's.
+// The guests of a room the click did are remembered as told when the click
+// stopped, so that registering one of them again asks. A guest whose told
+// check-in could not be read is left out and named after the rest is done:
+// "无法读取王五上次保存的记录，不能确定是否已经保存：王五本次没有登记，请稍后再试。
+// 已完成登记的客房：203". Each finding is told once a click.
 #pragma once
 
 #include "client/common/rules/FolioClaims.h"
@@ -64,6 +88,7 @@
 #include "client/frontdesk/rules/RegistrationBuffer.h"
 #include "client/frontdesk/rules/SellableStatus.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QPair>
 #include <QSet>
@@ -87,6 +112,13 @@ QString RoomStatusChangedMessage(const QString& room, const QString& status);
 // in, and what is left is finished by the next check-in of the workstation:
 // "客房%1已经登记入住，其余步骤没有完成，系统会在下次登记时先补全".
 QString StoodUnfinishedMessage(const QString& room);
+
+// "客房%1 %2 没有登记：%3，请重新登记": a kept room that could no longer be
+// finished, its guests (joined by "、") and why.
+QString CheckInNotRegisteredText(const QString& room, const QStringList& guests, const QString& why);
+// "已完成登记的客房：%1；客房：%2 保存未确认": a click stopped on an outcome not
+// known, the rooms it did and those it did not (joined by ",").
+QString RoomsUnconfirmedText(const QStringList& done, const QStringList& notDone);
 
 // Told when the clerk answered 否 for a new folio's paying guest: that
 // folio's other guests are not checked in either.
@@ -165,10 +197,12 @@ public:
     Result run(RegistrationBuffer& buffer, QList<ChosenRoom>& chosen);
 
     // The desk opening: the rooms earlier check-ins of this workstation left
-    // unfinished settled (resumed to the end, or taken back), before the
-    // desk lists the rooms. What it found is handed back to be told in one
-    // box (TellKeptFound, which remembers the guests found checked in); a
-    // room that could not be settled is told and stays kept.
+    // unfinished settled (resumed to the end, the rooms to come of one that
+    // stood checked in, or taken back), before the desk lists the rooms.
+    // What it found is handed back to be told in one box (TellKeptFound,
+    // which remembers the guests found checked in), then the rooms it could
+    // no longer finish are told (tellNotRegistered); a room that could not
+    // be settled is told and stays kept.
     QList<KeptFound> SettleKept();
 
     // The rooms written by the last run, in order.
@@ -182,13 +216,30 @@ public:
     const QList<QPair<QString, QString>>& renumbered() const { return m_renumbered; }
     // The new folios the last run made (claimed), for the desk's next click.
     const QSet<QString>& claimedFolios() const { return m_newFolios->claimed; }
+    // Tells, in one box, the kept rooms the last settling could no longer
+    // finish (CheckInNotRegisteredText, a line each); nothing when none.
+    void tellNotRegistered(QObject* parent = nullptr);
 
 private:
+    // A room settled and told, with its guests (tag, block).
+    struct FoundRoom {
+        QString room;
+        QList<QPair<QString, QString>> guests;
+    };
+    // What finishing a kept room came to.
+    enum class Finish {
+        Done,           // whole
+        NotRegistered,  // it could no longer be: named, out of the keeper
+        Stopped,        // stopped (told): kept, nothing more settled or written
+    };
+
     // listed: the room's status as the desk listed it.
     bool commitRoom(FolioClaims& claims, const QString& room, const QString& element, const QString& listed);
     // Where each folio of the registration stands: the existing ones to claim
     // in `open`, the new ones noted for their claim.
-    std::optional<CheckFailure> sortFolios(const QString& text, QStringList* open);
+    // A folio settled meanwhile that is not the check-in's own refuses it,
+    // its number in `closed` when given.
+    std::optional<CheckFailure> sortFolios(const QString& text, QStringList* open, QString* closed = nullptr);
     // Claims the new folio of these guests (stay form) in the room, or the
     // next free number when another desk holds it (never one of the
     // registration's other folios): the number got, or std::nullopt when
@@ -209,12 +260,14 @@ private:
     bool saveArrivals(RoomStayService& stays, const QString& room, const QList<QPair<QString, QString>>& guests);
     QString uploadPhotos(ProtocolApi& api, const QString& block);
     // The rooms earlier check-ins left unfinished (CheckInKept.h), settled
-    // before anything of this one is written: a guest found in the room's
-    // stay is checked in (room record counted from the stay, his arrival
-    // written once) and leaves this registration, where he is registered
-    // again; one not found leaves the folio entered for him, and his new
-    // registration in that room takes the folio he had. Told as found.
-    // False when one could not be settled (told): nothing of this
+    // check-in by check-in (settleBatch) before anything of this one is
+    // written: a guest found in the room's stay is checked in (room record
+    // counted from the stay, his arrival written once); one not found, of a
+    // check-in that stood, is checked in there, unless this registration
+    // registers him again in that room (it writes him, under the folio he
+    // had); of one that did not, he leaves the folio entered for him, and
+    // his new registration in that room takes the folio he had. Told as
+    // found. False when one could not be settled (told): nothing of this
     // registration is written then.
     bool resumeKept(QString& text, QList<ChosenRoom>& chosen);
     // Asks, for each guest of the registration told checked in today
@@ -234,14 +287,48 @@ private:
     // The room's guests, when the stay holds any, shown in it and counted
     // (RoomStayService::RestoreOccupiedStatus); false when that stopped (told).
     bool showsWhoStays(RoomStayService& stays, const QString& room);
-    bool resumeRoom(const KeptCheckInRoom& kept, QString& text, QList<ChosenRoom>& chosen);
+    // The kept rooms of one check-in, in their order: the begun ones settled
+    // as found (resumeRoom); then, once a room of it stood (and it was kept
+    // today), the others finished (finishKept) unless this click registers
+    // them again there; else those not begun leave the keeper, told not
+    // saved. False when settling stopped (told).
+    bool settleBatch(QList<KeptCheckInRoom> rooms, QString& text, QList<ChosenRoom>& chosen);
+    // A begun room: its guests in the stay checked in to the end; those not
+    // there taken back, unless the check-in stood (a room before it,
+    // `stoodBefore`, or a guest here) and it was kept today (not `stale`),
+    // when they are handed back in `toFinish` (the room stays kept).
+    // `stood` tells whether some guest stood here. False when settling
+    // stopped (told).
+    bool resumeRoom(const KeptCheckInRoom& kept, bool stoodBefore, bool stale, CheckInFolios& batchFolios,
+                    QString& text, QList<ChosenRoom>& chosen, QList<QPair<QString, QString>>* toFinish,
+                    bool* stood);
+    // Commits a kept room of a batch that stood, as the click that kept it
+    // would have, under the batch's new folios.
+    Finish finishKept(const KeptCheckInRoom& kept, CheckInFolios& batchFolios, QString& text);
+    // Keeps the room ahead of its turn (not begun), or again once its batch
+    // stood: its guests as the registration holds them.
+    void keepAhead(const QString& room, int place, const QString& element, const QString& listed);
+    // Its new folios as the check-in stands: claimed, or to claim (or whose
+    // claim got no answer).
+    void noteFolios(KeptCheckInRoom& kept) const;
+    // The same, as the batch's new folios stand.
+    void noteFoliosOf(KeptCheckInRoom& kept, const CheckInFolios& folios) const;
+    // Tells what the settling found (FoundRoom lists), in one box, and
+    // remembers the guests found checked in.
+    void tellFound(QObject* parent = nullptr);
+    QList<KeptFound> takeFound();
+    // The guests of the rooms the click did, remembered as told.
+    void rememberDone();
+    // "已完成登记的客房：…；" when the click did rooms, else "".
+    QString donePrefix() const;
     // The guests `out` of the kept room (not in its stay) that this click
     // registers again in that room take the folio they had (the new folio
     // the form made for them renumbered to it). Returns those guests.
     QList<QPair<QString, QString>> takeFolioHad(const KeptCheckInRoom& kept, const QList<QPair<QString, QString>>& out,
                                                 QString& text, const QList<ChosenRoom>& chosen);
     // Keeps the room being committed (m_keeping) before its next write.
-    void keepRoom(const QString& room, const QList<QPair<QString, QString>>& stored, const QString& statusBefore);
+    void keepRoom(const QString& room, const QList<QPair<QString, QString>>& stored, const QString& statusBefore,
+                  const QString& listed);
 
     ProtocolApi& m_api;
     LoginState& m_login;
@@ -260,7 +347,12 @@ private:
     QList<QPair<QString, QString>> m_renumbered;
     // The 可售房态, read once per run when a room's status asks for them.
     SellableStatus m_sellable;
+    // Rooms checked in by the last run (logged): finished from the keeper,
+    // then those of its own registration (m_clickDone).
     QStringList m_done;
+    QStringList m_clickDone;
+    // The guests of the click's rooms done, for the told writes of a stopped click.
+    QList<FoundRoom> m_clickGuests;
     QStringList m_doneFolios;
     QString m_failed;
     // The room whose bed another desk took meanwhile: told as such.
@@ -273,8 +365,26 @@ private:
     QStringList m_photoFailures;
     // The room under way is kept (CheckInKept.h): its writes may stand.
     bool m_keeping = false;
-    // What settling the kept rooms found, told in one box.
-    QList<KeptFound> m_found;
+    // What settling the kept rooms found, told in one box: the rooms whose
+    // guests stand (found or finished), those taken back, and the told
+    // writes of the guests found standing.
+    QList<FoundRoom> m_savedFound;
+    QList<FoundRoom> m_notSavedFound;
+    QList<ToldWrite> m_foundTold;
+    // Kept rooms that could no longer be finished (CheckInNotRegisteredText).
+    QStringList m_notRegistered;
+    // The guests told found this click ("room|digest"): never told twice.
+    QSet<QString> m_toldGuests;
+    // The check-in being written: its batch, whether a room of it stood,
+    // the place of the room under way and when it was first kept.
+    QString m_batch;
+    bool m_batchStood = false;
+    int m_place = 0;
+    QDateTime m_batchKeptAt;
+    // A begun room being finished: the status it had before its check-in.
+    QString m_keptStatusBefore;
+    // Guests whose told check-in could not be read: left out, named at the end.
+    QStringList m_unreadGuests;
     // Settling as the desk opens (SettleKept): no registration yet.
     bool m_atOpening = false;
     // A write's outcome was not known: SaveUnconfirmedText told, no other
@@ -285,7 +395,7 @@ private:
     // Rooms whose every guest was found checked in already (nothing written),
     // and what is told of those guests.
     QStringList m_alreadyIn;
-    QList<KeptFound> m_foundIn;
+    QList<FoundRoom> m_foundIn;
 };
 
 }  // namespace hostra

@@ -22,6 +22,16 @@ const QString kUnsettledTag = QStringLiteral("未确认结账号");
 const QString kStatusBeforeTag = QStringLiteral("原房态");
 const QString kGuestsTag = QStringLiteral("登记");
 const QString kSettledOutTag = QStringLiteral("已核对");
+const QString kBatchTag = QStringLiteral("登记批次");
+const QString kNotBegunTag = QStringLiteral("未开始");
+const QString kBatchStoodTag = QStringLiteral("本批已入住");
+const QString kListedTag = QStringLiteral("列出房态");
+const QString kPlaceTag = QStringLiteral("顺序");
+
+bool Flag(const QString& value, const QString& tag)
+{
+    return tavo::TrimBlanks(GetTagValue(value, tag)) == QStringLiteral("1");
+}
 
 QString Joined(const QSet<QString>& numbers)
 {
@@ -69,7 +79,14 @@ QList<KeptCheckInRoom> KeptCheckInRooms()
         room.unsettled = Split(GetTagValue(*entry.value, kUnsettledTag));
         room.statusBefore = GetTagValue(*entry.value, kStatusBeforeTag);
         room.operatorName = entry.operatorName;
-        room.settledOut = tavo::TrimBlanks(GetTagValue(*entry.value, kSettledOutTag)) == QStringLiteral("1");
+        room.settledOut = Flag(*entry.value, kSettledOutTag);
+        room.batch = tavo::TrimBlanks(GetTagValue(*entry.value, kBatchTag));
+        // A file written before rooms were kept ahead holds begun rooms only.
+        room.begun = !Flag(*entry.value, kNotBegunTag);
+        room.batchStood = Flag(*entry.value, kBatchStoodTag);
+        room.listed = GetTagValue(*entry.value, kListedTag);
+        room.place = int(tavo::Val(GetTagValue(*entry.value, kPlaceTag)));
+        room.keptAt = entry.at;
         rooms.append(room);
     }
     return rooms;
@@ -84,6 +101,13 @@ bool KeepCheckInRoom(const KeptCheckInRoom& room)
     value = SetTagValue(value, kStatusBeforeTag, room.statusBefore);
     if (room.settledOut)
         value = SetTagValue(value, kSettledOutTag, QStringLiteral("1"));
+    value = SetTagValue(value, kBatchTag, room.batch);
+    if (!room.begun)
+        value = SetTagValue(value, kNotBegunTag, QStringLiteral("1"));
+    if (room.batchStood)
+        value = SetTagValue(value, kBatchStoodTag, QStringLiteral("1"));
+    value = SetTagValue(value, kListedTag, room.listed);
+    value = SetTagValue(value, kPlaceTag, QString::number(room.place));
     KeptWrite entry;
     entry.scope = CheckInScope();
     // The stay the guests go into: one entry a room.
@@ -94,6 +118,8 @@ bool KeepCheckInRoom(const KeptCheckInRoom& room)
     entry.sent = ValueDigest(room.element);
     entry.before = kDigestNotRead;
     entry.value = value;
+    // The day it belongs to is the day it was first kept.
+    entry.at = room.keptAt;
     return ProgramWriteKeeper().put(entry);
 }
 

@@ -83,7 +83,10 @@ QString RoomTakenMessage(const QString& room)
 
 void RoomStayService::ensureStayItem(const QString& room)
 {
-    // Both fail harmlessly when the database and the item exist.
+    // Both fail harmlessly when the database and the item exist; their
+    // answers are not looked at: the read that follows settles whether the
+    // item stands (a check-in writes nothing of a room whose item is still
+    // missing).
     const QString database = RoomStayDatabase(room);
     m_api.CreateDatabase(database);
     m_api.CreateItem(database, kRoomStayItem, QString());

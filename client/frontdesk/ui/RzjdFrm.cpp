@@ -222,8 +222,9 @@ bool RzjdFrm::SettleKept()
 {
     // What a check-in of this workstation left unfinished is settled and
     // told (in one box) as the desk opens, before the rooms are listed: a
-    // room whose guests stand is finished and no longer offered, and a
-    // guest found checked in asks before he is checked in again anywhere.
+    // room whose guests stand is finished and no longer offered, the rooms
+    // still to come of a check-in that stood are checked in, and a guest
+    // found checked in asks before he is checked in again anywhere.
     if (KeptCheckInRooms().isEmpty())
         return true;
     SetBusy(true);
@@ -234,6 +235,9 @@ bool RzjdFrm::SettleKept()
         return false;
     SetBusy(false);
     TellKeptFound(found, this);
+    // Rooms of a check-in that could no longer be finished, named.
+    if (self)
+        commit.tellNotRegistered(this);
     return !self.isNull();
 }
 

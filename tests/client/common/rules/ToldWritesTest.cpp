@@ -504,6 +504,33 @@ TEST_F(ToldWritesTest, AToldWriteWhoseRecordIsGoneIsForgottenAndNotAskedAbout)
     sink.calls.clear();
     EXPECT_EQ(AskBeforeStoringAgain(kFolio, dinner, AnotherEntryQuestion, RecordAtPlaceHolds(store, holds)),
               StoreAgain::No);
+    // A click that names what it left out itself (a check-in of several
+    // guests): not read, nothing is shown and it is handed back; standing,
+    // asked as usual.
+    store.removeDatabase(kDb);
+    store.putItem(kDb, kItem, {{QStringLiteral("1"), Meal(QStringLiteral("80.00"), QString())}});
+    ASSERT_TRUE(keeper.noteTold({placed(QStringLiteral("1"))}));
+    store.interceptor = [](const FakeRvlStore::Request&) -> std::optional<QString> {
+        return QStringLiteral("<ERROR>命令响应超时</ERROR>");
+    };
+    sink.calls.clear();
+    bool unread = false;
+    EXPECT_EQ(AskBeforeStoringAgainNamingUnread(kFolio, dinner, AnotherEntryQuestion, RecordAtPlaceHolds(store, holds),
+                                                &unread),
+              StoreAgain::No);
+    EXPECT_TRUE(unread);
+    EXPECT_TRUE(sink.calls.isEmpty());
+    store.interceptor = nullptr;
+    unread = false;
+    EXPECT_EQ(AskBeforeStoringAgainNamingUnread(kFolio, dinner, AnotherEntryQuestion, RecordAtPlaceHolds(store, holds),
+                                                &unread),
+              StoreAgain::No);
+    EXPECT_FALSE(unread);
+    EXPECT_EQ(sink.messageTexts(),
+              (QStringList{QStringLiteral("上次未确认的中餐 80.00已经保存（操作员：张三）。本次是否另记一笔？"),
+                           kNotSavedThisTime}));
+    EXPECT_EQ(CheckInStandingUnreadText({QStringLiteral("王五"), QStringLiteral("赵六")}),
+              QStringLiteral("无法读取王五、赵六上次保存的记录，不能确定是否已经保存：王五、赵六本次没有登记，请稍后再试。"));
     SetProgramWriteKeeper(nullptr);
 }
 

@@ -34,7 +34,7 @@ namespace hostra::test::faults {
 
 namespace {
 
-const QStringList kAllRooms{"101", "102", "103", "201", "202", "203"};
+const QStringList kAllRooms{"101", "102", "103", "201", "202", "203", "204"};
 const QString kArrivals = QStringLiteral("kszl\\rzjl\\270309.rvl");
 
 // The network as the desk meets it: at the write `at` picks, the reply is
@@ -49,17 +49,34 @@ public:
     // A read refused once, without a write: the room read that stops a
     // room before anything of it is written.
     std::function<bool(const QString& database)> refuseRead;
+    // A database whose making (建库) is refused once.
+    QString refuseCreate;
+    // The databases written so far, in order.
+    QStringList written;
     bool fired() const { return m_fired; }
     void heal()
     {
         m_cut = false;
         at = nullptr;
         refuseRead = nullptr;
+        refuseCreate.clear();
+    }
+
+    int CreateDatabase(const QString& d) override
+    {
+        if (!refuseCreate.isEmpty() && d.compare(refuseCreate, Qt::CaseInsensitive) == 0) {
+            refuseCreate.clear();
+            m_fired = true;
+            return 1;
+        }
+        return m_cut ? 1 : ForwardingProtocolApi::CreateDatabase(d);
     }
 
     CompareWrite ReplaceRecordIf(const QString& d, const QString& i, const QString& k, const QString& v,
                                  const QString& e) override
     {
+        if (!m_cut)
+            written.append(d);
         if (!m_cut && at && at(d, k)) {
             at = nullptr;
             if (lands)
@@ -130,6 +147,8 @@ protected:
         Entries(api, QStringLiteral("可售房态"), {QStringLiteral("空房")});
         HotelRoom(api, QStringLiteral("203"), QStringLiteral("空房"), 0, 1);
         HotelStay(api, QStringLiteral("203"), QString());
+        HotelRoom(api, QStringLiteral("204"), QStringLiteral("空房"), 0, 1);
+        HotelStay(api, QStringLiteral("204"), QString());
         SetFolioRegister(&folioRegister);
         autoFy = Parameters().option(QStringLiteral("AutoFy")) != 0;
         Parameters().setOption(QStringLiteral("AutoFy"), false);
@@ -208,9 +227,11 @@ protected:
         return offered;
     }
     // The clerk chooses two rooms for one party, registers 钱八 in the first
-    // and 孙九 in the second under the folio the form makes for 钱八, and
-    // leaves the form.
-    void registerParty(const QString& first, const QString& second)
+    // and 孙九 in the second (or the guests given, in that order) under the
+    // folio the form makes for the first, and leaves the form.
+    void registerParty(const QString& first, const QString& second,
+                       const QList<QPair<QString, QString>>& guests = {{QStringLiteral("钱八"), QStringLiteral("E8")},
+                                                                       {QStringLiteral("孙九"), QStringLiteral("E9")}})
     {
         desk->FreshCmd_Click();
         for (const QString& room : {first, second})
@@ -218,8 +239,6 @@ protected:
         ASSERT_EQ(desk->ChosenRooms().size(), 2);
         desk->DjCmd_Click();
         RzdjFrm& form = RzdjFrm::Instance();
-        const QList<QPair<QString, QString>> guests{{QStringLiteral("钱八"), QStringLiteral("E8")},
-                                                    {QStringLiteral("孙九"), QStringLiteral("E9")}};
         for (const auto& [name, passport] : guests) {
             if (form.Krxm->text().isEmpty()) {
                 form.Krxm->setText(name);
@@ -227,7 +246,7 @@ protected:
                 form.Zjhm->setText(passport);
                 form.Qrfj->setCurrentText(QStringLiteral("180"));
             }
-            if (name == QStringLiteral("钱八"))
+            if (name == guests.first().first)
                 form.NextR_Click();
         }
         form.ExitCmd_Click();
@@ -297,7 +316,7 @@ protected:
     bool autoFy = false;
 };
 
-enum class Then { Reopened, Restarted };
+enum class Then { Same, Reopened, Restarted };
 
 struct RetryCase {
     const char* name;
@@ -558,9 +577,20 @@ TEST_F(CheckInRetry, NoForTheNewFoliosPayingGuestStopsThatFoliosCheckInBeforeAny
     EXPECT_EQ(invariants({first}), QStringList());
 }
 
+// Where a party's check-in of 201 and 202 (one new folio, 钱八 paying in
+// 201, 孙九 in 202) stops, 201 being checked in whole first.
+enum class PartyStop {
+    StayUnread,  // 202's stay read refused: nothing of 202 written
+    EntryCut,    // 孙九's entry into the folio: its reply lost, the reads after it refused
+    RecordCut,   // 202's room record: the same
+    StayCut,     // 202's stay: the same
+    Stood201,    // a read refused right after 201's stay was written: 201 stands, its last steps and 202 do not
+};
+
 struct PartyCase {
     const char* name;
-    bool readRefused;  // 202's stay read refused; else its folio entry cut
+    PartyStop stop;
+    bool lands;  // the write whose reply is lost was taken by the server
     Then then;
 };
 
@@ -568,24 +598,391 @@ void PrintTo(const PartyCase& c, std::ostream* os) { *os << c.name; }
 
 class CheckInParty : public CheckInRetry, public ::testing::WithParamInterface<PartyCase> {};
 
-// A party of two rooms under one new folio: 201 is checked in and makes the
-// folio, 202 stops (its stay could not be read, so nothing of it is
-// written; or its entry into the folio got no answer), and the desk is
-// closed. The retry from the desk opened again (or the program started
-// again, the party's second guest registered anew) enters 孙九 into the
-// folio 201 made: the party keeps one folio.
-TEST_P(CheckInParty, ARoomLeftForTheRetryJoinsTheFolioItsPartyMade)
+// A check-in of two rooms is one operation. The party's check-in stops
+// after 201 (whichever step of 202, or 201's own last steps): the click
+// names 201 done beside 202, as unknown when its outcome is ("已完成登记的客房：
+// 201；客房：202 保存未确认"), never as a failure to redo. Whoever comes
+// next finishes 202 under the party's folio: the same confirm again writes
+// it (told nothing, or its stay found standing told and asked about); the
+// desk opened again (or the program started again) finishes it as it opens
+// and names every guest it registered. The clerk, invited by the box,
+// registers both guests again: neither room is offered, so he takes 203 and
+// 204, and is asked about each (201 was remembered as told when the click
+// stopped); 否, the default, stores nothing. Each guest ends in one room,
+// on the party's one folio, with one arrival, each room counting him.
+TEST_P(CheckInParty, EachGuestEndsInOneRoomOnThePartysFolioAndEveryMessageIsTrue)
 {
     const PartyCase& c = GetParam();
+    const QString stay201 = RoomStayDatabase(QStringLiteral("201"));
+    const QString stay202 = RoomStayDatabase(QStringLiteral("202"));
     openDesk();
-    if (c.readRefused) {
+    network.lands = c.lands;
+    switch (c.stop) {
+    case PartyStop::StayUnread: {
         // The registration read it first; the commit reads it again.
         int reads = 0;
-        network.refuseRead = [reads](const QString& d) mutable {
-            return d == RoomStayDatabase(QStringLiteral("202")) && ++reads == 2;
-        };
-    } else {
+        network.refuseRead = [reads, stay202](const QString& d) mutable { return d == stay202 && ++reads == 2; };
+        break;
+    }
+    case PartyStop::EntryCut: {
         // 201's claim is the register's first write; 孙九's entry its next.
+        int writes = 0;
+        network.at = [writes](const QString& d, const QString&) mutable {
+            return d == folios::FolioRegisterDb() && ++writes == 2;
+        };
+        break;
+    }
+    case PartyStop::RecordCut:
+        network.at = [](const QString& d, const QString& k) { return d == RoomDatabase() && k == QStringLiteral("202"); };
+        break;
+    case PartyStop::StayCut:
+        network.at = [stay202](const QString& d, const QString&) { return d == stay202; };
+        break;
+    case PartyStop::Stood201:
+        network.refuseRead = [this, stay201](const QString& d) { return d == stay201 && network.written.contains(stay201); };
+        break;
+    }
+    checkInParty();
+    network.heal();
+    ASSERT_TRUE(network.fired());
+    const QString folio = formFolio();
+    ASSERT_EQ(roomsHolding(QStringLiteral("钱八")), QStringList{"201"});
+    ASSERT_EQ(foliosNaming(QStringLiteral("钱八")), QStringList{folio + QStringLiteral(" 201")});
+    QStringList stopped;
+    switch (c.stop) {
+    case PartyStop::StayUnread:
+        stopped = {QStringLiteral("客房：202 数据读取失败，请重试！"),
+                   QStringLiteral("已完成登记的客房：201；客房：202 登记未完成，请重试！")};
+        break;
+    case PartyStop::Stood201:
+        stopped = {StoodUnfinishedMessage(QStringLiteral("201"))};
+        break;
+    default:
+        stopped = {SaveUnconfirmedText(), QStringLiteral("已完成登记的客房：201；客房：202 保存未确认")};
+        break;
+    }
+    EXPECT_EQ(run.messagesSince(0), stopped) << run.messagesSince(0).join(QStringLiteral(" / ")).toStdString();
+    // 孙九's room stays chosen for the confirm again.
+    ASSERT_EQ(desk->ChosenRooms().size(), 1);
+    EXPECT_EQ(desk->ChosenRooms().at(0).room, QStringLiteral("202"));
+
+    const bool staying = c.stop == PartyStop::StayCut && c.lands;
+    const int mark = run.mark();
+    if (c.then == Then::Same) {
+        desk->QrCmd_Click();
+        QStringList expected;
+        if (c.stop == PartyStop::Stood201)
+            expected = {KeptSaveFoundText(QStringLiteral("客房201 钱八的入住登记"))};
+        if (staying)
+            expected = {KeptSaveFoundText(QStringLiteral("客房202 孙九的入住登记")),
+                        QStringLiteral("孙九已经入住客房202。本次是否仍然登记入住？"), kNotSavedThisTime};
+        EXPECT_EQ(run.messagesSince(mark), expected) << run.messagesSince(mark).join(QStringLiteral(" / ")).toStdString();
+        EXPECT_TRUE(desk->ChosenRooms().isEmpty());
+    } else {
+        if (c.then == Then::Reopened) {
+            closeDesk();
+            run.clock().advanceMs(60 * 1000);
+            openDesk();
+        } else {
+            restart();
+        }
+        const QString finished = c.stop == PartyStop::Stood201 ? QStringLiteral("客房201 钱八、客房202 孙九的入住登记")
+                                                               : QStringLiteral("客房202 孙九的入住登记");
+        EXPECT_EQ(run.messagesSince(mark), QStringList{KeptSaveFoundText(finished)});
+        EXPECT_EQ(roomsHolding(QStringLiteral("孙九")), QStringList{"202"});
+        // Both registered again, where the desk offers rooms: each asked, 否.
+        const int again = run.mark();
+        registerParty(QStringLiteral("203"), QStringLiteral("204"));
+        desk->QrCmd_Click();
+        EXPECT_EQ(run.messagesSince(again),
+                  (QStringList{QStringLiteral("钱八已经入住客房201。本次是否仍然登记入住？"), kNotSavedThisTime,
+                               QStringLiteral("孙九已经入住客房202。本次是否仍然登记入住？"), kNotSavedThisTime}))
+            << run.messagesSince(again).join(QStringLiteral(" / ")).toStdString();
+    }
+    EXPECT_EQ(roomsHolding(QStringLiteral("钱八")), QStringList{"201"});
+    EXPECT_EQ(roomsHolding(QStringLiteral("孙九")), QStringList{"202"});
+    EXPECT_EQ(foliosNaming(QStringLiteral("钱八")), QStringList{folio + QStringLiteral(" 201")});
+    EXPECT_EQ(foliosNaming(QStringLiteral("孙九")), QStringList{folio + QStringLiteral(" 202")});
+    EXPECT_EQ(arrivalsOf(QStringLiteral("钱八")), 1);
+    EXPECT_EQ(arrivalsOf(QStringLiteral("孙九")), 1);
+    for (const QString& room : {QStringLiteral("201"), QStringLiteral("202")}) {
+        EXPECT_EQ(roomField(room, "住客数"), QStringLiteral("1")) << room.toStdString();
+        EXPECT_EQ(roomField(room, "房态"), QStringLiteral("住房")) << room.toStdString();
+    }
+    EXPECT_EQ(invariants({folio}), QStringList());
+    EXPECT_TRUE(KeptCheckInRooms().isEmpty());
+    // The operation log names each room once.
+    QStringList logged;
+    for (const MemoryLoginState::LogRecord& record : run.login().log())
+        if (record.content == QStringLiteral("入住登记"))
+            logged += record.remark.section(QLatin1Char(':'), 1).split(QLatin1Char(','));
+    logged.sort();
+    EXPECT_EQ(logged, (QStringList{"201", "202"}));
+}
+
+const PartyCase kPartyCases[] = {
+    {"202's stay unread, confirmed again", PartyStop::StayUnread, true, Then::Same},
+    {"202's stay unread, the desk opened again", PartyStop::StayUnread, true, Then::Reopened},
+    {"202's folio entry lost, confirmed again", PartyStop::EntryCut, false, Then::Same},
+    {"202's folio entry lost, the desk opened again", PartyStop::EntryCut, false, Then::Reopened},
+    {"202's folio entry lost, the program started again", PartyStop::EntryCut, false, Then::Restarted},
+    {"202's folio entry landed, the desk opened again", PartyStop::EntryCut, true, Then::Reopened},
+    {"202's record landed, confirmed again", PartyStop::RecordCut, true, Then::Same},
+    {"202's record landed, the program started again", PartyStop::RecordCut, true, Then::Restarted},
+    {"202's stay lost, the desk opened again", PartyStop::StayCut, false, Then::Reopened},
+    {"202's stay landed, confirmed again", PartyStop::StayCut, true, Then::Same},
+    {"202's stay landed, the desk opened again", PartyStop::StayCut, true, Then::Reopened},
+    {"201 stood, confirmed again", PartyStop::Stood201, true, Then::Same},
+    {"201 stood, the desk opened again", PartyStop::Stood201, true, Then::Reopened},
+    {"201 stood, the program started again", PartyStop::Stood201, true, Then::Restarted},
+};
+
+INSTANTIATE_TEST_SUITE_P(Stops, CheckInParty, ::testing::ValuesIn(kPartyCases),
+                         [](const ::testing::TestParamInfo<PartyCase>& info) { return CamelCaseName(info.param.name); });
+
+// A room the board set to 维修 after the desk listed it: a party of 201 and
+// 202 is checked in as far as 201, 202 refused before anything of it is
+// written. The stop names the room done beside it, and nothing is left
+// for the desk opened again to check in.
+TEST_F(CheckInRetry, AStopAtARoomSetToRepairNamesTheRoomsDoneBesideIt)
+{
+    openDesk();
+    registerParty(QStringLiteral("201"), QStringLiteral("202"));
+    const QString folio = formFolio();
+    HotelRoom(run.inspector(), QStringLiteral("202"), QStringLiteral("维修"), 0, 2);
+    const int mark = run.mark();
+    desk->QrCmd_Click();
+    EXPECT_EQ(run.messagesSince(mark),
+              QStringList{QStringLiteral("已完成登记的客房：201；客房202的房态已改为维修，请刷新后重试")});
+    EXPECT_EQ(roomsHolding(QStringLiteral("钱八")), QStringList{"201"});
+    EXPECT_TRUE(roomsHolding(QStringLiteral("孙九")).isEmpty());
+    EXPECT_TRUE(foliosNaming(QStringLiteral("孙九")).isEmpty());
+    EXPECT_EQ(roomField(QStringLiteral("202"), "房态"), QStringLiteral("维修"));
+    EXPECT_TRUE(KeptCheckInRooms().isEmpty());
+
+    closeDesk();
+    const int opening = run.mark();
+    openDesk();
+    EXPECT_TRUE(run.messagesSince(opening).isEmpty());
+    EXPECT_TRUE(roomsHolding(QStringLiteral("孙九")).isEmpty());
+    EXPECT_EQ(invariants({folio}), QStringList());
+}
+
+// Whether 钱八's told check-in still stands cannot be read (his folio's
+// register read refused) while the clerk checks in a party: 孙九 (paying)
+// into 202 and 钱八 into 203. 钱八 is left out, 孙九 is checked in whole, and
+// the clerk is told both in one box after the rest is done, never "本次没有
+// 保存" over a check-in that stands.
+TEST_F(CheckInRetry, AGuestWhoseToldCheckInCannotBeReadIsLeftOutAndTheOthersAreNamedDone)
+{
+    const QString first = leaveQianBasCheckInUnconfirmed();
+    ASSERT_FALSE(HasFailure());
+    closeForm();
+    run.clock().advanceMs(60 * 1000);
+    openDesk();
+    ASSERT_EQ(roomsHolding(QStringLiteral("钱八")), QStringList{"201"});
+    registerParty(QStringLiteral("202"), QStringLiteral("203"),
+                  {{QStringLiteral("孙九"), QStringLiteral("E9")}, {QStringLiteral("钱八"), QStringLiteral("E8")}});
+    const QString party = formFolio();
+    // The first register read of the confirm is the one for 钱八's told
+    // check-in (孙九 was told nothing).
+    network.refuseRead = [](const QString& d) { return d == folios::FolioRegisterDb(); };
+    const int mark = run.mark();
+    desk->QrCmd_Click();
+    network.heal();
+    EXPECT_EQ(run.messagesSince(mark),
+              QStringList{QStringLiteral("无法读取钱八上次保存的记录，不能确定是否已经保存：钱八本次没有登记，请稍后再试。"
+                                         "已完成登记的客房：202")});
+    EXPECT_EQ(roomsHolding(QStringLiteral("钱八")), QStringList{"201"});
+    EXPECT_EQ(roomsHolding(QStringLiteral("孙九")), QStringList{"202"});
+    EXPECT_EQ(foliosNaming(QStringLiteral("孙九")), QStringList{party + QStringLiteral(" 202")});
+    EXPECT_EQ(arrivalsOf(QStringLiteral("孙九")), 1);
+    EXPECT_EQ(invariants({first, party}), QStringList());
+}
+
+// The clerk's own kept check-in, confirmed again in the same desk with the
+// passport corrected: the confirm settles the kept one (found standing) and
+// then meets its bed holding him. What it found is told once.
+TEST_F(CheckInRetry, AKeptCheckInFoundStandingIsToldOnceInAClick)
+{
+    Entries(run.inspector(), QStringLiteral("可售房态"), {QStringLiteral("空房"), QStringLiteral("住房")});
+    openDesk();
+    network.at = CutAt(Cut::Stay);
+    ASSERT_TRUE(checkIn(QStringLiteral("201"), QStringLiteral("钱八"), QStringLiteral("E8")));
+    network.heal();
+    ASSERT_EQ(run.messagesSince(0), QStringList{SaveUnconfirmedText()});
+    const QString first = formFolio();
+    ASSERT_EQ(desk->ChosenRooms().size(), 1);
+    desk->DjCmd_Click();
+    RzdjFrm& form = RzdjFrm::Instance();
+    ASSERT_EQ(form.Krxm->text(), QStringLiteral("钱八"));
+    form.Zjhm->setText(QStringLiteral("E18"));
+    form.ExitCmd_Click();
+    const int mark = run.mark();
+    desk->QrCmd_Click();
+    EXPECT_EQ(run.messagesSince(mark), QStringList{KeptSaveFoundText(QStringLiteral("客房201 钱八的入住登记"))});
+    EXPECT_TRUE(desk->ChosenRooms().isEmpty());
+    EXPECT_EQ(roomsHolding(QStringLiteral("钱八")), QStringList{"201"});
+    EXPECT_EQ(arrivalsOf(QStringLiteral("钱八")), 1);
+    EXPECT_EQ(invariants({first}), QStringList());
+}
+
+// A room never occupied has no stay file yet: the check-in makes it, and
+// that making is refused once. The read that follows finds no stay item,
+// so nothing of the room is written (no room shown occupied, no folio
+// naming the guest, without a stay); the confirm again checks him in.
+TEST_F(CheckInRetry, AStayFileThatCouldNotBeMadeStopsTheRoomBeforeAnyWrite)
+{
+    HotelRoom(run.inspector(), QStringLiteral("104"), QStringLiteral("空房"), 0, 2);
+    openDesk();
+    network.refuseCreate = RoomStayDatabase(QStringLiteral("104"));
+    const int mark = run.mark();
+    ASSERT_TRUE(checkIn(QStringLiteral("104"), QStringLiteral("钱八"), QStringLiteral("E8")));
+    ASSERT_TRUE(network.fired());
+    network.heal();
+    EXPECT_EQ(run.messagesSince(mark), (QStringList{QStringLiteral("客房：104 数据读取失败，请重试！"),
+                                                    QStringLiteral("已完成登记的客房：无；客房：104 登记未完成，请重试！")}));
+    EXPECT_EQ(tavo::Val(roomField(QStringLiteral("104"), "住客数")), 0);
+    EXPECT_EQ(roomField(QStringLiteral("104"), "房态"), QStringLiteral("空房"));
+    EXPECT_TRUE(foliosNaming(QStringLiteral("钱八")).isEmpty());
+    EXPECT_TRUE(KeptCheckInRooms().isEmpty());
+    ASSERT_EQ(desk->ChosenRooms().size(), 1);
+
+    const int again = run.mark();
+    desk->QrCmd_Click();
+    EXPECT_TRUE(run.messagesSince(again).isEmpty()) << run.messagesSince(again).join(QStringLiteral(" / ")).toStdString();
+    const CheckedRead stay = ReadChecked(run.inspector(), RoomStayDatabase(QStringLiteral("104")), QString(), kRoomStayItem);
+    EXPECT_TRUE(stay.value.contains(QStringLiteral("<客人姓名>钱八</客人姓名>")));
+    EXPECT_EQ(roomField(QStringLiteral("104"), "住客数"), QStringLiteral("1"));
+    EXPECT_EQ(foliosNaming(QStringLiteral("钱八")), QStringList{formFolio() + QStringLiteral(" 104")});
+}
+
+// Nothing of a party's check-in stood: 201's new folio claim got no answer
+// (and never landed), 202 was not begun. The desk opened again takes 201
+// back and leaves 202 unwritten, and tells both guests not saved; the clerk
+// registers them again, each checked in once.
+TEST_F(CheckInRetry, APartyOfWhichNothingStoodIsToldNotSavedWhole)
+{
+    openDesk();
+    network.at = CutAt(Cut::FolioClaim);
+    network.lands = false;
+    checkInParty();
+    network.heal();
+    ASSERT_TRUE(network.fired());
+    EXPECT_EQ(run.messagesSince(0), QStringList{SaveUnconfirmedText()});
+    closeDesk();
+    const int opening = run.mark();
+    openDesk();
+    EXPECT_EQ(run.messagesSince(opening),
+              QStringList{KeptSaveNotFoundText(QStringLiteral("客房201 钱八、客房202 孙九的入住登记"))});
+    EXPECT_TRUE(KeptCheckInRooms().isEmpty() || KeptCheckInRooms().first().settledOut);
+    const int again = run.mark();
+    checkInParty();
+    EXPECT_TRUE(run.messagesSince(again).isEmpty()) << run.messagesSince(again).join(QStringLiteral(" / ")).toStdString();
+    const QString folio = formFolio();
+    EXPECT_EQ(roomsHolding(QStringLiteral("钱八")), QStringList{"201"});
+    EXPECT_EQ(roomsHolding(QStringLiteral("孙九")), QStringList{"202"});
+    EXPECT_EQ(foliosNaming(QStringLiteral("孙九")), QStringList{folio + QStringLiteral(" 202")});
+    EXPECT_EQ(arrivalsOf(QStringLiteral("钱八")), 1);
+    EXPECT_EQ(arrivalsOf(QStringLiteral("孙九")), 1);
+    EXPECT_EQ(invariants({folio}), QStringList());
+    EXPECT_TRUE(KeptCheckInRooms().isEmpty());
+}
+
+// Why a kept room can no longer be finished, set between the stop and the
+// desk opened again.
+enum class Meanwhile { Repair, BedTaken, GuestElsewhere };
+
+class CheckInKeptRoomGone : public CheckInRetry, public ::testing::WithParamInterface<Meanwhile> {};
+
+// The party's check-in stopped with 201 standing and 202 still to come.
+// Before the desk is opened again, 202 is set to 维修, or another desk checks
+// 周九 into 202's bed, or another desk checks 孙九 into 203 under the party's
+// folio. The desk opened again finishes 201 and does not write 202: it is
+// named, with why, and forgotten; 孙九 stands where he stood.
+TEST_P(CheckInKeptRoomGone, AKeptRoomThatCanNoLongerBeFinishedIsNamedAndNotWritten)
+{
+    const Meanwhile meanwhile = GetParam();
+    const QString stay201 = RoomStayDatabase(QStringLiteral("201"));
+    openDesk();
+    network.refuseRead = [this, stay201](const QString& d) { return d == stay201 && network.written.contains(stay201); };
+    checkInParty();
+    network.heal();
+    ASSERT_TRUE(network.fired());
+    const QString folio = formFolio();
+    closeDesk();
+    const QString other = QStringLiteral("270309150000");
+    QString why;
+    const std::unique_ptr<DeskConnection> desk2 = run.connectDesk();
+    ASSERT_TRUE(desk2);
+    Desk at{desk2->api(), desk2->login(), desk2->sink(), run};
+    switch (meanwhile) {
+    case Meanwhile::Repair:
+        HotelRoom(run.inspector(), QStringLiteral("202"), QStringLiteral("维修"), 0, 2);
+        why = QStringLiteral("房态已改为维修");
+        break;
+    case Meanwhile::BedTaken: {
+        CheckInOp op(QStringLiteral("周九"), other, QStringLiteral("202"), 1, 2, false);
+        desk2->act([&] {
+            op.prepare(at);
+            EXPECT_EQ(op.act(at), Reported::Done);
+        });
+        why = QStringLiteral("床位已被其他工作站登记");
+        break;
+    }
+    case Meanwhile::GuestElsewhere: {
+        CheckInOp op(QStringLiteral("孙九"), folio, QStringLiteral("203"), 1, 1, false, false);
+        desk2->act([&] {
+            op.prepare(at);
+            EXPECT_EQ(op.act(at), Reported::Done);
+        });
+        why = QStringLiteral("已在客房203入住");
+        break;
+    }
+    }
+    ASSERT_FALSE(HasFailure());
+    const int opening = run.mark();
+    openDesk();
+    EXPECT_EQ(run.messagesSince(opening),
+              (QStringList{KeptSaveFoundText(QStringLiteral("客房201 钱八的入住登记")),
+                           QStringLiteral("客房202 孙九 没有登记：%1，请重新登记").arg(why)}));
+    EXPECT_EQ(roomsHolding(QStringLiteral("钱八")), QStringList{"201"});
+    EXPECT_EQ(roomsHolding(QStringLiteral("孙九")),
+              meanwhile == Meanwhile::GuestElsewhere ? QStringList{"203"} : QStringList());
+    EXPECT_FALSE(foliosNaming(QStringLiteral("孙九")).contains(folio + QStringLiteral(" 202")));
+    EXPECT_EQ(arrivalsOf(QStringLiteral("孙九")), meanwhile == Meanwhile::GuestElsewhere ? 1 : 0);
+    EXPECT_EQ(arrivalsOf(QStringLiteral("钱八")), 1);
+    EXPECT_TRUE(KeptCheckInRooms().isEmpty());
+    EXPECT_EQ(invariants({folio, other}), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Meanwhile, CheckInKeptRoomGone,
+                         ::testing::Values(Meanwhile::Repair, Meanwhile::BedTaken, Meanwhile::GuestElsewhere),
+                         [](const ::testing::TestParamInfo<Meanwhile>& info) {
+                             switch (info.param) {
+                             case Meanwhile::Repair: return std::string("SetToRepair");
+                             case Meanwhile::BedTaken: return std::string("ItsBedTaken");
+                             case Meanwhile::GuestElsewhere: return std::string("TheGuestCheckedInElsewhere");
+                             }
+                             return std::string();
+                         });
+
+class CheckInNextMorning : public CheckInRetry, public ::testing::WithParamInterface<bool> {};
+
+// Kept rooms belong to the day they were kept. The party's check-in stops
+// after 201 (201 standing with its last steps left, 202 not begun; or 201
+// whole and 孙九's folio entry lost before it landed) and the program is
+// started again the next morning: nothing is checked in. What 201 left is
+// finished (its guest stands); 202, not begun, is forgotten; begun, it is
+// taken back and told.
+TEST_P(CheckInNextMorning, ARestartTheNextMorningChecksNobodyIn)
+{
+    const bool stood = GetParam();
+    const QString stay201 = RoomStayDatabase(QStringLiteral("201"));
+    openDesk();
+    if (stood) {
+        network.refuseRead = [this, stay201](const QString& d) { return d == stay201 && network.written.contains(stay201); };
+    } else {
         int writes = 0;
         network.at = [writes](const QString& d, const QString&) mutable {
             return d == folios::FolioRegisterDb() && ++writes == 2;
@@ -596,39 +993,34 @@ TEST_P(CheckInParty, ARoomLeftForTheRetryJoinsTheFolioItsPartyMade)
     network.heal();
     ASSERT_TRUE(network.fired());
     const QString folio = formFolio();
-    ASSERT_EQ(roomsHolding(QStringLiteral("钱八")), QStringList{"201"});
-    ASSERT_TRUE(roomsHolding(QStringLiteral("孙九")).isEmpty());
-    ASSERT_EQ(foliosNaming(QStringLiteral("钱八")), QStringList{folio + QStringLiteral(" 201")});
-
-    if (c.then == Then::Reopened) {
-        closeDesk();
-        run.clock().advanceMs(60 * 1000);
-        openDesk();
-    } else {
-        restart();
-    }
+    closeDesk();
+    closeForm();
+    run.restartKeeper();
+    run.clock().advanceMs(20 * 60 * 60 * 1000);
+    ASSERT_EQ(run.clock().today(), QDate(2027, 3, 10));
     const int mark = run.mark();
-    ASSERT_TRUE(checkIn(QStringLiteral("202"), QStringLiteral("孙九"), QStringLiteral("E9")));
-    const QStringList told = run.messagesSince(mark);
-    EXPECT_TRUE(told.isEmpty()) << told.join(QStringLiteral(" / ")).toStdString();
-    EXPECT_EQ(roomsHolding(QStringLiteral("孙九")), QStringList{"202"});
-    EXPECT_EQ(foliosNaming(QStringLiteral("孙九")), QStringList{folio + QStringLiteral(" 202")});
-    EXPECT_EQ(foliosNaming(QStringLiteral("钱八")), QStringList{folio + QStringLiteral(" 201")});
-    EXPECT_EQ(formFolio(), folio);
-    EXPECT_EQ(arrivalsOf(QStringLiteral("孙九")), 1);
+    openDesk();
+    EXPECT_EQ(run.messagesSince(mark),
+              QStringList{stood ? KeptSaveFoundText(QStringLiteral("客房201 钱八的入住登记"))
+                                : KeptSaveNotFoundText(QStringLiteral("客房202 孙九的入住登记"))});
+    EXPECT_TRUE(roomsHolding(QStringLiteral("孙九")).isEmpty());
+    EXPECT_TRUE(foliosNaming(QStringLiteral("孙九")).isEmpty());
+    EXPECT_EQ(arrivalsOf(QStringLiteral("孙九")), 0);
+    EXPECT_EQ(tavo::Val(roomField(QStringLiteral("202"), "住客数")), 0);
+    EXPECT_EQ(roomField(QStringLiteral("202"), "房态"), QStringLiteral("空房"));
+    EXPECT_EQ(roomsHolding(QStringLiteral("钱八")), QStringList{"201"});
     EXPECT_EQ(arrivalsOf(QStringLiteral("钱八")), 1);
+    // Nothing is left to finish (a guest taken back keeps only the folio
+    // he had, for a registration of him in that room).
+    for (const KeptCheckInRoom& kept : KeptCheckInRooms())
+        EXPECT_TRUE(kept.settledOut) << kept.room.toStdString();
     EXPECT_EQ(invariants({folio}), QStringList());
-    EXPECT_TRUE(KeptCheckInRooms().isEmpty());
 }
 
-const PartyCase kPartyCases[] = {
-    {"202's stay unread, the desk opened again", true, Then::Reopened},
-    {"202's folio entry cut, the desk opened again", false, Then::Reopened},
-    {"202's folio entry cut, the program started again", false, Then::Restarted},
-};
-
-INSTANTIATE_TEST_SUITE_P(Stops, CheckInParty, ::testing::ValuesIn(kPartyCases),
-                         [](const ::testing::TestParamInfo<PartyCase>& info) { return CamelCaseName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Stops, CheckInNextMorning, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "TwoHundredOneStood" : "TheSecondRoomsFolioEntryLost");
+                         });
 
 // Another check-in first: 钱八's check-in into 201 stopped (its folio claim,
 // or its stay, got no answer) and the desk was closed; the clerk gave the

@@ -162,23 +162,20 @@ public:
     {
         const int mark = run.mark();
         openDesk(run);
-        fillIn(run, rooms(), true);
+        fillIn(run, rooms());
         return Told(run, mark);
     }
-    // The desk closed and opened again: the registration form still holds
-    // the registration, and the clerk chooses the rooms the desk offers
-    // again (one whose record shows it taken is not; the confirm alone
-    // finishes it). A choice leaves in the registration only the rooms
-    // chosen so far, so the clerk types again a guest the form no longer
-    // shows. The rooms the desk left chosen are those the clerk was told
-    // are not done.
+    // The desk closed and opened again (it finishes what the check-in left
+    // as it opens), and the clerk registers every guest of the check-in
+    // again, as the box invites, in the rooms the desk offers: a guest
+    // found checked in, or done by the click that stopped, is asked about
+    // (否), so each guest ends in one room.
     bool reopen(PlanRun& run) override
     {
-        const QStringList left = leftChosen();
         CloseDesk(window);
         run.clock().advanceMs(60 * 1000);
         openDesk(run);
-        fillIn(run, left, false);
+        fillIn(run, rooms());
         return true;
     }
     // The program started again: the clerk chooses the rooms the desk
@@ -191,7 +188,7 @@ public:
         run.restartKeeper();
         run.clock().advanceMs(3 * 60 * 1000);
         openDesk(run);
-        fillIn(run, left, true);
+        fillIn(run, left);
         return true;
     }
     // The clerk gives the registration up, checks 周五 into 203 under a
@@ -217,22 +214,15 @@ public:
         CloseDesk(window);
         CloseForm();
         openDesk(run);
-        fillIn(run, left, true);
+        fillIn(run, left);
         return true;
     }
     // A registration holding a guest found checked in asks first.
     bool asksBeforeStoringAgain() const override { return true; }
-    QString cannotMeet(RetryMode mode) const override
-    {
-        if (m_rooms != 1 && mode == RetryMode::EqualRecord)
-            return QStringLiteral("which room's check-in is left unconfirmed depends on the write cut, and a record "
-                                  "equal to it is a check-in of that room's guest: no one undisturbed end holds "
-                                  "it (the check-in of one room meets the mode)");
-        return {};
-    }
-    // The same guest (name and passport) checked into 203 as well, under a
-    // folio of his own (是: he stays in both rooms), then the rooms chosen
-    // and registered again.
+    // The same guest (name and passport) as 201's checked into 203 as well,
+    // under a folio of his own (是: he stays in both rooms), then the rooms
+    // chosen and registered again. A check-in of two rooms is one operation:
+    // once any room of it stood, 201's guest was done or told found.
     bool equalRecord(PlanRun& run) override
     {
         const QStringList left = leftChosen();
@@ -249,7 +239,7 @@ public:
         CloseDesk(window);
         CloseForm();
         openDesk(run);
-        fillIn(run, left, true);
+        fillIn(run, left);
         return true;
     }
     // The same registration of the rooms still chosen, a remark added to
@@ -289,9 +279,9 @@ public:
     }
     void retry(PlanRun& run) override
     {
-        // "登记未完成，请重试！": the rooms left are committed again; a room
-        // checked in whose last steps stopped is finished by the next
-        // confirm.
+        // A stop names the rooms not done: they are committed again; what
+        // the check-in left (a room checked in whose last steps stopped,
+        // the rooms after it) is finished by the next confirm.
         if (!window->ChosenRooms().isEmpty() || !KeptCheckInRooms().isEmpty())
             act(run);
     }
@@ -336,10 +326,9 @@ private:
             left.append(room.room);
         return left;
     }
-    // Those of the rooms that the desk offers chosen; registered as the
-    // form leaves them when `registering`, else only where the form's
-    // registration lacks the room's guests.
-    void fillIn(PlanRun& run, const QStringList& rooms, bool registering)
+    // Those of the rooms that the desk offers chosen, and registered as the
+    // form leaves them.
+    void fillIn(PlanRun& run, const QStringList& rooms)
     {
         QStringList offered;
         for (const QString& room : rooms) {
@@ -348,17 +337,7 @@ private:
                 offered.append(room);
             }
         }
-        RzdjFrm& form = RzdjFrm::Instance(&run.api());
-        const QString typed = registration(offered);
-        if (registering) {
-            form.SetRegistration(RegistrationOwner::CheckIn, typed);
-            return;
-        }
-        QString text = form.Registration(RegistrationOwner::CheckIn);
-        for (const QString& room : offered)
-            if (CompleteBlocks(GetTagValue(text, room)).isEmpty())
-                text = SetTagValue(text, room, GetTagValue(typed, room));
-        form.SetRegistration(RegistrationOwner::CheckIn, text);
+        RzdjFrm::Instance(&run.api()).SetRegistration(RegistrationOwner::CheckIn, registration(offered));
     }
     static QString guest201()
     {

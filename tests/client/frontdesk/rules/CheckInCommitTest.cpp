@@ -22,6 +22,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -356,6 +357,44 @@ TEST_F(CheckInCommitTest, AFailedStayWriteStopsAtThatRoomAndASecondRunFinishesIt
     EXPECT_EQ(recordOf("202", "住客数"), "1");
     EXPECT_EQ(recordOf("201", "住客数"), "1");
     EXPECT_TRUE(chosen.isEmpty());
+}
+
+// A check-in of two rooms is one operation: before its first write the
+// workstation keeps the room still to come (its guests, not begun), so
+// that whoever comes next finishes it; once the first room is whole the
+// room to come is kept as part of a check-in that stood; nothing is kept
+// once both are whole.
+TEST_F(CheckInCommitTest, TheRoomsStillToComeAreKeptBeforeTheFirstWrite)
+{
+    test::NewTestKeeper();
+    room("201", 1, 0);
+    room("202", 1, 0);
+    buffer.setText(SetTagValue(SetTagValue(QString(), "201", SetTagValue(QString(), "客人01", Complete("甲", "201", 1))),
+                               "202", SetTagValue(QString(), "客人01", Complete("乙", "202", 1))));
+    chosen = {{"201", "空房", "单人间", 1}, {"202", "空房", "单人间", 1}};
+    // What the keeper holds at each room's first write to the store.
+    QMap<QString, QStringList> keptAt;
+    store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        namespace arg = tavo::protocol::arg;
+        if (r.command != cmd::kReplaceRecord && r.command != cmd::kSetRecord)
+            return std::nullopt;
+        const QString key = r.arg(arg::kKey);
+        if ((key == "201" || key == "202") && !keptAt.contains(key)) {
+            QStringList kept;
+            for (const KeptCheckInRoom& k : KeptCheckInRooms())
+                kept.append(k.room + (k.begun ? " begun" : " to come") + (k.batchStood ? " stood" : "") + " " +
+                            tavo::GetTagValue(tavo::GetTagValue(k.element, "客人01"), "客人姓名"));
+            kept.sort();
+            keptAt.insert(key, kept);
+        }
+        return std::nullopt;
+    };
+    EXPECT_EQ(commit(), CheckInCommit::Result::Done);
+    store.interceptor = nullptr;
+    EXPECT_EQ(keptAt.value("201"), (QStringList{"201 begun 甲", "202 to come 乙"}));
+    EXPECT_EQ(keptAt.value("202"), (QStringList{"202 begun stood 乙"}));
+    EXPECT_TRUE(KeptCheckInRooms().isEmpty());
+    EXPECT_EQ(login.log().at(0).remark, "2间客房:201,202");
 }
 
 // Another desk's guest takes 301's bed between the check-in's room record
