@@ -1,6 +1,7 @@
 #include "bench/HotelOperations.h"
 
 #include "client/attendance/ui/FrmKqCount.h"
+#include "client/attendance/ui/FrmTj.h"
 #include "client/attendance/ui/frmCheck.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/CmnQuery.h"
@@ -21,20 +22,24 @@
 #include "client/frontdesk/ui/Ftxxfrm.h"
 #include "client/frontdesk/ui/RzdjFrm.h"
 #include "client/frontdesk/ui/RzjdFrm.h"
+#include "client/personnel/rules/StaffDatabases.h"
 #include "client/personnel/ui/FrmYgxx.h"
 #include "client/personnel/ui/StaffQueries.h"
 #include "client/reports/ui/YybbFrm.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
+#include "shared/text/TaggedText.h"
 #include "shared/ui/MessageSink.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -568,6 +573,48 @@ QList<Operation> HotelOperations()
         op->units = Employees;
     }
     return ops;
+}
+
+void WriteDayStaff(ProtocolApi& api, int employees)
+{
+    const QString summary = StaffDatabases::Summary();
+    api.CreateDatabase(summary);
+    for (int first = 0, department = 1; first < employees; first += kDayStaffPerDepartment, ++department) {
+        const QString name = QStringLiteral("部门%1").arg(department, 2, 10, QLatin1Char('0'));
+        QStringList records;
+        for (int i = first; i < std::min(employees, first + kDayStaffPerDepartment); ++i) {
+            // The numbers of the attendance day's rules (hotel_bench): 0001 on.
+            const QString number = QStringLiteral("%1").arg(i + 1, 4, 10, QLatin1Char('0'));
+            records.append(tavo::OpenTag(number) + QStringLiteral("<编号>%1</编号>\r\n<姓名>员工%1</姓名>\r\n<性别>女</性别>"
+                                                                  "\r\n<所在部门>%2</所在部门>\r\n<职务>服务员</职务>")
+                                                       .arg(number, name) +
+                           tavo::CloseTag(number));
+        }
+        api.CreateItem(summary, name, QString());
+        Check(api.WriteRecord(summary, QString(), name, records.join(QStringLiteral("\r\n"))) == 0,
+              "the staff of a department written");
+    }
+}
+
+double TimePeriodStatisticsDay(ProtocolApi& api, const QDate& day, int attended)
+{
+    FrmTj window(api);
+    window.KsDate()->setDate(day);
+    window.JsDate()->setDate(day);
+    window.ComBm()->setCurrentText(FrmTj::kAllDepartments);
+    Check(window.ComBmTag() == FrmTj::kAllDepartments, "every department's staff listed");
+    TakeShownMessages();
+    QElapsedTimer timer;
+    timer.start();
+    window.CmdTj_Click();
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    const FlexGrid& grid = *window.KqtjQd();
+    const int last = grid.Rows() - 1;
+    const int col = int(grid.Matrix().RowTexts(0).indexOf(QStringLiteral("出勤次数")));
+    Check(grid.TextMatrix(last, 0) == QStringLiteral("合计") && grid.TextMatrix(last, col) == QString::number(attended) &&
+              TakeShownMessages().isEmpty(),
+          "the day summed for every employee");
+    return seconds;
 }
 
 QList<Operation> YearLists()

@@ -9,6 +9,7 @@
 
 #include "bench/HotelBuilder.h"
 
+#include <QDate>
 #include <QString>
 
 #include <functional>
@@ -16,6 +17,7 @@
 namespace hostra {
 class FixedClock;
 class LoginState;
+class ProtocolApi;
 class ServApi;
 }  // namespace hostra
 
@@ -69,6 +71,18 @@ enum class NamedReads { AsChosen, ByName, Whole };
 // records a month, which the client reads by name) and all staff's absences
 // (a month's small item, which it reads whole). Not among HotelOperations.
 QList<Operation> YearLists();
+
+// 考勤统计 of one day at a staff of its own size (no hotel around it, so the
+// staff can be set apart from the rest): the staff summary database of that
+// many employees in departments of kDayStaffPerDepartment, each employee's
+// record as the staff card writes its summary.
+inline constexpr int kDayStaffPerDepartment = 100;
+void WriteDayStaff(ProtocolApi& api, int employees);
+// The period statistics window (考勤统计处理) opened on 所有部门 with the
+// day as its period, untimed; then its run over that day, timed: the
+// seconds of the run. The run must have summed `attended` attendances and
+// named no day.
+double TimePeriodStatisticsDay(ProtocolApi& api, const QDate& day, int attended);
 
 // The staff's message boxes answered as an operator would go on (Yes, Ok);
 // what was shown is kept, so a run that met an error can tell it.

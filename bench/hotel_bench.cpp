@@ -17,7 +17,9 @@
 // against the ratio of the work it does (rooms read, employees listed, …);
 // BENCHMARKS.md keeps the figures. The attendance day's rules alone (absence
 // generation, day statistics, the stored items' text) are timed without a
-// server at 500 and 4,000 employees.
+// server at 500 and 4,000 employees; 考勤统计 of one day (the period
+// statistics window's run over the attendance day, all departments) at
+// staffs of 1,000 and 5,000 of their own, each served by the shipped program.
 //
 // Run: make bench, or build/bench/hotel_bench [--memory]
 // [--benchmark_filter=...]. The hotels are built when the first operation
@@ -61,6 +63,7 @@
 #include "client/folios/rules/FolioRegister.h"
 #include "client/frontdesk/rules/FolioRegisterApi.h"
 #include "client/frontdesk/ui/Ftxxfrm.h"
+#include "shared/text/TextUtil.h"
 #include "shared/text/TimeStamp.h"
 
 #include <QApplication>
@@ -201,6 +204,20 @@ struct Hotel {
 // Where the hotels are measured: on a disk unless --memory asks otherwise.
 SiteFolder g_siteFolder = SiteFolder::Disk;
 
+// A site of its own for a staff of that size: the staff, and the attendance
+// day's statistics as the revision window computes and stores them (the day
+// the attendance rules are timed on below: every tenth employee absent, every
+// tenth late, every tenth without a clock-out).
+struct DayStaffSite {
+    explicit DayStaffSite(int staff) : employees(staff), site(g_siteFolder) {}
+    int employees;
+    HotelSite site;
+    bool built = false;
+    int attended = 0;  // the day's 出勤次数 over the staff
+    qint64 trips = 0;  // round trips of the last run
+    QList<double> seconds;
+};
+
 struct Bench {
     ClientState client;
     Hotel small{kSmall, g_siteFolder};
@@ -211,6 +228,9 @@ struct Bench {
     QList<Operation> operations = HotelOperations();
     // What --extra-large times cold and warm, alone and beside a second desk.
     QList<Operation> coldWarmOperations;
+    // 考勤统计 of one day: the staff of 1,000 and of 5,000.
+    std::unique_ptr<DayStaffSite> dayFew;
+    std::unique_ptr<DayStaffSite> dayMany;
 
     // The hotel ready for an operation, its procedures the program's.
     Hotel& use(Hotel& hotel)
@@ -424,6 +444,78 @@ void BM_AttendanceRules(benchmark::State& state)
     state.counters["ratio"] = perMany / perFew;
 }
 BENCHMARK(BM_AttendanceRules)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+
+// --- 考勤统计 of one day at 1,000 and 5,000 employees -----------------------
+
+constexpr int kDayStaffFew = 1000;
+constexpr int kDayStaffMany = 5000;
+
+void BuildDayStaff(DayStaffSite& s)
+{
+    s.site.startEmpty();
+    ServApi& api = s.site.api();
+    WriteDayStaff(api, s.employees);
+    const AttendanceDay day = MakeAttendanceDay(s.employees);
+    const GenerationInputs generation{QStringLiteral("事假"), QStringLiteral("30"), QStringLiteral("30"),
+                                      QStringLiteral("基准"), QStringLiteral("2027-03-31")};
+    const AbsenceGeneration made = GenerateAbsences(day.shifts, day.clock, generation);
+    const DayStatistics computed =
+        ComputeDayStatistics(day.shifts, day.clock, TextTable{AbsenceGridHeaders(), made.absences}, day.employees,
+                             StatsInputs{QStringLiteral("30"), QStringLiteral("30")});
+    const StatsStore stored = StoreDayStatistics(
+        api, HotelCalendar::AttendanceDay().toString(QStringLiteral("yyyy-MM-dd")), computed.stats, computed.shifts);
+    if (!stored.statsStored || !stored.shiftsStored)
+        qFatal("the day statistics of %d employees were not stored", s.employees);
+    const int col = int(DayStatsHeaders().indexOf(QStringLiteral("出勤次数")));
+    for (const QStringList& row : computed.stats)
+        s.attended += int(tavo::Val(row.value(col)));
+    s.site.keep(QStringLiteral("staff-%1").arg(s.employees));
+    s.built = true;
+    std::fprintf(stderr, "built the staff of %d\n", s.employees);
+}
+
+
+// Each run takes the staff of 1,000 and then that of 5,000, so both see the
+// machine alike; the iteration's time is the larger staff's. The window's
+// opening and its department load are not timed, the run over the day is.
+void BM_PeriodStatisticsDay(benchmark::State& state)
+{
+    Bench& b = *g_bench;
+    if (!b.dayFew) {
+        b.dayFew = std::make_unique<DayStaffSite>(kDayStaffFew);
+        b.dayMany = std::make_unique<DayStaffSite>(kDayStaffMany);
+    }
+    const auto once = [&](DayStaffSite& s) {
+        if (!s.built)
+            BuildDayStaff(s);
+        SetProtocol(&s.site.api());
+        b.client.login.api = &s.site.api();
+        s.site.counter().reset();
+        const double seconds = TimePeriodStatisticsDay(s.site.api(), HotelCalendar::AttendanceDay(), s.attended);
+        s.trips = s.site.counter().total();
+        return seconds;
+    };
+    DayStaffSite& few = *b.dayFew;
+    DayStaffSite& many = *b.dayMany;
+    once(few);
+    once(many);
+    for (auto _ : state) {
+        few.seconds.append(once(few));
+        const double seconds = once(many);
+        many.seconds.append(seconds);
+        state.SetIterationTime(seconds);
+    }
+    const double perFew = Median(few.seconds) / kDayStaffFew;
+    const double perMany = Median(many.seconds) / kDayStaffMany;
+    state.counters["ms_1000"] = Median(few.seconds) * 1e3;
+    state.counters["ms_5000"] = Median(many.seconds) * 1e3;
+    state.counters["us_per_employee_1000"] = perFew * 1e6;
+    state.counters["us_per_employee_5000"] = perMany * 1e6;
+    state.counters["ratio"] = perMany / perFew;
+    state.counters["trips_1000"] = double(few.trips);
+    state.counters["trips_5000"] = double(many.trips);
+}
+BENCHMARK(BM_PeriodStatisticsDay)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // --- The month's record list and the year's report at the extra-large hotel --
 
@@ -696,6 +788,15 @@ void PrintSummary(const Bench& b)
         const double large = Median(rules.at(kManyEmployees)) / kManyEmployees;
         std::printf("attendance rules alone: %.2f us per employee at 500, %.2f us at 4,000 (%.2fx)\n", small * 1e6,
                     large * 1e6, large / small);
+    }
+    if (b.dayFew && b.dayMany && !b.dayFew->seconds.isEmpty() && !b.dayMany->seconds.isEmpty()) {
+        const double few = Median(b.dayFew->seconds);
+        const double many = Median(b.dayMany->seconds);
+        std::printf("考勤统计 of one day: %.1f ms at %d employees, %.1f ms at %d (%.2f and %.2f us per employee, "
+                    "%.2fx); round trips %lld and %lld\n",
+                    few * 1e3, kDayStaffFew, many * 1e3, kDayStaffMany, few / kDayStaffFew * 1e6,
+                    many / kDayStaffMany * 1e6, (many / kDayStaffMany) / (few / kDayStaffFew),
+                    static_cast<long long>(b.dayFew->trips), static_cast<long long>(b.dayMany->trips));
     }
     for (const auto& [hotelName, byOperation] : g_coldWarm) {
         const auto mb = [](qint64 kb) { return kb / 1024.0; };

@@ -207,7 +207,28 @@ QString RevisedClockRecord(const QString& current, const QStringList& row)
     return record;
 }
 
-RevisionWrite SaveClockRevision(ProtocolApi& api, const QStringList& row, UnconfirmedWrites* pending)
+QString RevisedClockTag(const QString& current, const QStringList& row, int revisedCol)
+{
+    using namespace revision_col;
+    for (const int col : {kMark, kStatus, kShiftName, kDirection, kNote}) {
+        if (col == revisedCol)
+            return RevisionGridHeaders().at(col);
+    }
+    // Not told: the one tag the revision changes, its stamps aside.
+    const QString revised = RevisedClockRecord(current, row);
+    QString changed;
+    for (const int col : {kMark, kStatus, kShiftName, kDirection, kNote}) {
+        const QString tag = RevisionGridHeaders().at(col);
+        if (tavo::GetTagValue(current, tag) == tavo::GetTagValue(revised, tag))
+            continue;
+        if (!changed.isEmpty())
+            return QString();
+        changed = tag;
+    }
+    return changed;
+}
+
+RevisionWrite SaveClockRevision(ProtocolApi& api, const QStringList& row, UnconfirmedWrites* pending, int revisedCol)
 {
     using namespace revision_col;
     const QString key = row.value(kKey);
@@ -233,8 +254,11 @@ RevisionWrite SaveClockRevision(ProtocolApi& api, const QStringList& row, Unconf
     }
     if (!written.unknown)
         return RevisionWrite::Failed;
+    // Judged by the revised column alone: another desk may change another
+    // field of the clock record before it is settled.
     if (pending)
-        pending->keep({database, kClockItem, key, revise(read.value).value_or(QString()), read.value});
+        pending->keep({database, kClockItem, key, revise(read.value).value_or(QString()), read.value,
+                       RevisedClockTag(read.value, row, revisedCol)});
     return RevisionWrite::Unconfirmed;
 }
 

@@ -23,13 +23,9 @@ int LastFigureCol(const TextTable& table)
     return int(table.header.size()) - 3;
 }
 
-int RowOf(const TextTable& table, const QString& number)
+int RowOf(const EmployeeRows& rows, const QString& number)
 {
-    for (int r = 0; r < table.rows.size(); ++r) {
-        if (table.rows.at(r).value(1) == number)
-            return r;
-    }
-    return -1;
+    return rows.value(number, -1);
 }
 
 void SetCell(QStringList& row, int col, const QString& text)
@@ -114,12 +110,50 @@ std::optional<QStringList> ReadDayStatsRecords(ProtocolApi& api, const QString& 
     return records;
 }
 
-void SumDayTj(TextTable& table, const QStringList& records)
+DayStatsRead ReadDayStats(ProtocolApi& api, const QString& day)
+{
+    DayStatsRead read;
+    std::optional<QStringList> stats = ReadDayStatsRecords(api, day, kDayStatsItem);
+    std::optional<QStringList> shifts;
+    if (stats)
+        shifts = ReadDayStatsRecords(api, day, kDayShiftStatsItem);
+    if (!stats || !shifts) {
+        read.kind = DayStatsRead::Kind::Unread;
+        return read;
+    }
+    read.stats = std::move(*stats);
+    read.shifts = std::move(*shifts);
+    if (read.stats.isEmpty() != read.shifts.isEmpty()) {
+        // One item written, the other refused (the save goes on past a
+        // failed write): half a day would sum as a day without attendance.
+        read.kind = DayStatsRead::Kind::HalfSaved;
+        read.stats.clear();
+        read.shifts.clear();
+    } else {
+        read.kind = read.stats.isEmpty() ? DayStatsRead::Kind::Nothing : DayStatsRead::Kind::Whole;
+    }
+    return read;
+}
+
+EmployeeRows RowsByNumber(const TextTable& table)
+{
+    EmployeeRows rows;
+    rows.reserve(table.rows.size());
+    for (int r = 0; r < table.rows.size(); ++r) {
+        // A number on several rows keeps its first.
+        const QString number = table.rows.at(r).value(1);
+        if (!rows.contains(number))
+            rows.insert(number, r);
+    }
+    return rows;
+}
+
+void SumDayTj(TextTable& table, const EmployeeRows& rows, const QStringList& records)
 {
     const int last = LastFigureCol(table);
     for (const QString& record : records) {
-        const int r = RowOf(table, tavo::GetTagValue(record, QStringLiteral("编号")));
-        if (r < 0)
+        const int r = RowOf(rows, tavo::GetTagValue(record, QStringLiteral("编号")));
+        if (r < 0 || r >= table.rows.size())
             continue;
         QStringList& row = table.rows[r];
         for (int c = kFirstFigureCol; c <= last; ++c) {
@@ -138,11 +172,11 @@ void SumDayTj(TextTable& table, const QStringList& records)
     }
 }
 
-void SumDayBc(TextTable& table, const QStringList& records)
+void SumDayBc(TextTable& table, const EmployeeRows& rows, const QStringList& records)
 {
     for (const QString& record : records) {
-        const int r = RowOf(table, tavo::GetTagValue(record, QStringLiteral("编号")));
-        if (r < 0)
+        const int r = RowOf(rows, tavo::GetTagValue(record, QStringLiteral("编号")));
+        if (r < 0 || r >= table.rows.size())
             continue;
         for (int n = 1; n <= kShiftKinds; ++n) {
             const QString suffix = QString::number(n);

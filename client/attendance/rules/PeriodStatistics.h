@@ -7,11 +7,19 @@
 // format by the final pass) and 所在部门, 职务. The shift table starts with
 // one group (名称1, 次数1, 时间1, 在岗1) and grows by a group of four columns
 // whenever a shift name finds no group in its row, while it has fewer than
-// 100 columns. Rows are matched to day records by 编号 (column 1).
+// 100 columns. Rows are matched to day records by 编号 (column 1), through
+// a map built once per run (EmployeeRows), so a day costs its records, not
+// its records times the staff.
+//
+// A day counts only whole: its 当天统计数据 and 当天班次数据 both hold
+// records, or neither does (it adds nothing). A day saved in part (one item
+// written, the other refused) is left out of the period and named
+// (ReadDayStats), never summed as a day without attendance.
 #pragma once
 
 #include "client/attendance/rules/AutoCheck.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -51,19 +59,40 @@ QStringList RowFromRecord(const QString& record, const QStringList& header);
 // read: a day read in part would sum short.
 std::optional<QStringList> ReadDayStatsRecords(ProtocolApi& api, const QString& day, const QString& item);
 
+// What one day's stored statistics give a period: both items read whole.
+struct DayStatsRead {
+    enum class Kind {
+        Nothing,    // neither item holds a record: the day adds nothing
+        Whole,      // both hold records: the day is summed
+        HalfSaved,  // one holds records, the other none: left out, named
+        Unread,     // a record could not be read: left out, named
+    };
+    Kind kind = Kind::Nothing;
+    QStringList stats;   // 当天统计数据's records
+    QStringList shifts;  // 当天班次数据's records
+};
+// Reads the day's 当天统计数据, then (when it was read) its 当天班次数据.
+DayStatsRead ReadDayStats(ProtocolApi& api, const QString& day);
+
+// Each employee's row of a table: the first row holding that 编号 in
+// column 1, by number. Built once per run, before its days are summed (the
+// run adds no rows and moves none).
+using EmployeeRows = QHash<QString, int>;
+EmployeeRows RowsByNumber(const TextTable& table);
+
 // Adds one day's DayStatsRecords into the attendance table: per record, the
-// first row whose 编号 matches (none: the record is skipped), every figure
-// column read as a number plus the record's value, "#0.0". 脱岗统计 takes
-// a value with a decimal point as hours and one without as minutes; an empty
-// value adds nothing there.
-void SumDayTj(TextTable& table, const QStringList& records);
+// row of its 编号 (none: the record is skipped), every figure column read as
+// a number plus the record's value, "#0.0". 脱岗统计 takes a value with a
+// decimal point as hours and one without as minutes; an empty value adds
+// nothing there. rows: RowsByNumber of the table.
+void SumDayTj(TextTable& table, const EmployeeRows& rows, const QStringList& records);
 
 // Adds one day's DayShiftStatsRecords into the shift table: per record, up
 // to five shift names (名称1 … 名称5, an empty one ends the record), each
 // into the first group of its row that is empty or holds that name; the
 // count is brought to a whole number at every addition ("#0"), the hours
-// "#0.0".
-void SumDayBc(TextTable& table, const QStringList& records);
+// "#0.0". rows: RowsByNumber of the table.
+void SumDayBc(TextTable& table, const EmployeeRows& rows, const QStringList& records);
 
 // A run's start: every figure of the attendance table emptied, the rows
 // labelled "合计" by an earlier run removed; the shift table cut back to one

@@ -317,27 +317,33 @@ void FrmTj::CmdTj_Click()
     ShowTable(statsGrid, stats);
     ShowTable(shiftGrid, shifts);
 
-    // A day whose figures could not both be read whole adds nothing and is
-    // named at the end.
+    // Each employee's row, found by number for every day of the run.
+    const EmployeeRows statsRows = RowsByNumber(stats);
+    const EmployeeRows shiftRows = RowsByNumber(shifts);
+    // A day whose figures could not both be read whole, or were saved in
+    // part, adds nothing and is named at the end.
     QStringList unreadDays;
+    QStringList halfSavedDays;
     for (QDate day = first; day <= last; day = day.addDays(1)) {
         const QString text = day.toString(QStringLiteral("yyyy-MM-dd"));
-        const std::optional<QStringList> dayStats = ReadDayStatsRecords(m_api, text, kDayStatsItem);
+        const DayStatsRead read = ReadDayStats(m_api, text);
         if (!self)
             return;
-        std::optional<QStringList> dayShifts;
-        if (dayStats) {
-            dayShifts = ReadDayStatsRecords(m_api, text, kDayShiftStatsItem);
-            if (!self)
-                return;
-        }
-        if (dayStats && dayShifts) {
-            SumDayTj(stats, *dayStats);
+        switch (read.kind) {
+        case DayStatsRead::Kind::Whole:
+            SumDayTj(stats, statsRows, read.stats);
             ShowTable(statsGrid, stats);
-            SumDayBc(shifts, *dayShifts);
+            SumDayBc(shifts, shiftRows, read.shifts);
             ShowTable(shiftGrid, shifts);
-        } else {
+            break;
+        case DayStatsRead::Kind::Nothing:
+            break;
+        case DayStatsRead::Kind::HalfSaved:
+            halfSavedDays.append(text);
+            break;
+        case DayStatsRead::Kind::Unread:
             unreadDays.append(text);
+            break;
         }
         AutoFitGrid(statsGrid);
         AutoFitGrid(shiftGrid);
@@ -358,9 +364,15 @@ void FrmTj::CmdTj_Click()
     setBusy(false);
     m_cmdPrint->setEnabled(true);
     m_cmdFile->setEnabled(true);
+    // One box names every day left out.
+    QStringList leftOut;
     if (!unreadDays.isEmpty())
-        tellUnread(QStringLiteral("以下日期的考勤统计数据读取失败，未计入本表，请重试：") +
-                   unreadDays.join(QStringLiteral("、")));
+        leftOut.append(QStringLiteral("以下日期的考勤统计数据读取失败，未计入本表，请重试：") +
+                       unreadDays.join(QStringLiteral("、")));
+    if (!halfSavedDays.isEmpty())
+        leftOut.append(kHalfSavedDaysText + halfSavedDays.join(QStringLiteral("、")));
+    if (!leftOut.isEmpty())
+        tellUnread(leftOut.join(QLatin1Char('\n')));
 }
 
 void FrmTj::CmdStop_Click()

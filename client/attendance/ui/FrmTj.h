@@ -8,6 +8,10 @@
 // department choice, the dates, the run, print and file buttons and closing
 // are refused meanwhile; CmdStop stays usable, and a click on it ends the
 // run after the day being read.
+//
+// The run names, in one box at its end, the days it left out: a day whose
+// figures could not be read, and a day saved in part (one of its two items
+// stored, the other not), which would otherwise sum as a day nobody came.
 #pragma once
 
 #include "client/common/ui/WindowBusy.h"
@@ -29,6 +33,10 @@ class FrmTj : public QWidget {
 public:
     static inline const QString kCaption = QStringLiteral("考勤统计处理");
     static inline const QString kAllDepartments = QStringLiteral("所有部门");
+    // What the run's closing box says of the days saved in part, before
+    // their dates.
+    static inline const QString kHalfSavedDaysText =
+        QStringLiteral("以下日期的考勤统计数据不完整（只保存了一部分），未计入本表，请重新生成并保存该日统计：");
 
     explicit FrmTj(QWidget* owner = nullptr);
     explicit FrmTj(ProtocolApi& api, QWidget* owner = nullptr);

@@ -762,7 +762,7 @@ void frmCheck::ModKqCell(int row, int col)
             m_kqqd->Matrix().SetRowTexts(row, cells);
             // A revision the record did not take leaves the row as listed:
             // the grid shows what is stored, and the same click sends it again.
-            if (!SaveKqXd(row) && self && row < m_kqqd->Rows() &&
+            if (!SaveKqXd(row, col) && self && row < m_kqqd->Rows() &&
                 m_kqqd->Matrix().RowTexts(row).value(revision_col::kKey) == listed.value(revision_col::kKey))
                 m_kqqd->Matrix().SetRowTexts(row, listed);
             if (self && revision.refit)
@@ -782,17 +782,17 @@ void frmCheck::ModKqCell(int row, int col)
         setStatus(QString());
 }
 
-bool frmCheck::SaveKqXd(int row)
+bool frmCheck::SaveKqXd(int row, int revisedCol)
 {
     if (row <= 0 || row >= m_kqqd->Rows())
         return false;
-    return saveClockRow(m_kqqd->Matrix().RowTexts(row));
+    return saveClockRow(m_kqqd->Matrix().RowTexts(row), revisedCol);
 }
 
-bool frmCheck::saveClockRow(const QStringList& row)
+bool frmCheck::saveClockRow(const QStringList& row, int revisedCol)
 {
     QPointer<frmCheck> self(this);
-    const RevisionWrite written = SaveClockRevision(m_api, row, &m_pending);
+    const RevisionWrite written = SaveClockRevision(m_api, row, &m_pending, revisedCol);
     if (self && written == RevisionWrite::Unconfirmed)
         tellUnconfirmed();
     else if (self && written != RevisionWrite::Written)
@@ -836,8 +836,13 @@ std::optional<KeptFound> frmCheck::keptFound(const KeptWrite& e, const WriteSett
             return std::nullopt;
         if (!saved)
             return KeptFound{what, false, std::nullopt};
-        return KeptFoundOf(e, what, AttendanceCheckScope(), ClockRecordEqual(e.key, found.current),
-                           ClockRowNaming(e.key));
+        KeptFound told = KeptFoundOf(e, what, AttendanceCheckScope(), ClockRecordEqual(e.key, found.current),
+                                     ClockRowNaming(e.key));
+        // The record as found, whole: the kept revision was judged by its
+        // column alone.
+        if (told.told)
+            told.told->held = ValueDigest(found.current);
+        return told;
     }
     if (e.item == kAbsenceItem) {
         QString what;

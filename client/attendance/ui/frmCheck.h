@@ -112,8 +112,9 @@ public:
     bool LoadKqsdQd(FlexGrid& grid);
     // The revision of one clock-grid cell, and the write-back of a row.
     void ModKqCell(int row, int col);
-    // True when the record took the row's revision.
-    bool SaveKqXd(int row);
+    // True when the record took the row's revision; revisedCol: the column
+    // a click revised (a revision left unconfirmed is judged by it alone).
+    bool SaveKqXd(int row, int revisedCol = -1);
     void ColourClockGrid();
     void ColourAbsenceGrid();
     // The absence list: the whole grid stored for the day, the current row's
@@ -184,7 +185,7 @@ private:
     TextTable dayClocks() const;
     void setDayClockCell(int index, int col, const QString& text);
     // A clock row's revision written back, its failure told.
-    bool saveClockRow(const QStringList& row);
+    bool saveClockRow(const QStringList& row, int revisedCol = -1);
     // Acts that decide on what the window read first ask these: the shift
     // periods (read at the opening: told when they could not be), and the
     // day's clock and absence lists (a day that could not be read is read

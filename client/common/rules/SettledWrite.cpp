@@ -32,6 +32,17 @@ WriteSettlement WriteUnderRule(ProtocolApi& api, const QString& database, const 
     return settled;
 }
 
+// What a record found says of a write: its digest is the value sent
+// (written), the value before (not written), or another desk's.
+WriteState JudgedByDigest(const QString& found, const QString& sent, const QString& before)
+{
+    if (found == sent)
+        return WriteState::Written;
+    if (before != kDigestNotRead && found != before)
+        return WriteState::Conflict;
+    return WriteState::NotWritten;
+}
+
 }  // namespace
 
 SettleTiming& WriteSettleTiming()
@@ -41,7 +52,7 @@ SettleTiming& WriteSettleTiming()
 }
 
 WriteSettlement SettleByDigest(ProtocolApi& api, const QString& database, const QString& item, const QString& key,
-                               const QString& sent, const QString& before)
+                               const QString& sent, const QString& before, const QString& element)
 {
     const SettleTiming& timing = WriteSettleTiming();
     for (int read = 0; read < std::max(1, timing.reads); ++read) {
@@ -51,13 +62,8 @@ WriteSettlement SettleByDigest(ProtocolApi& api, const QString& database, const 
         if (!now.answered())
             continue;
         const QString current = now.found() ? now.value : QString();
-        WriteSettlement settled{WriteState::NotWritten, current, now.noDatabase};
-        const QString found = ValueDigest(current);
-        if (found == sent)
-            settled.state = WriteState::Written;
-        else if (before != kDigestNotRead && found != before)
-            settled.state = WriteState::Conflict;
-        return settled;
+        const QString found = element.isEmpty() ? ValueDigest(current) : ElementDigest(current, element);
+        return {JudgedByDigest(found, sent, before), current, now.noDatabase};
     }
     return {};
 }
@@ -153,8 +159,9 @@ bool UnconfirmedWrites::keep(const Write& write, std::optional<KeptOperation> op
     entry.operation = operation.value_or(write.value.isEmpty() ? KeptOperation::Delete : KeptOperation::Write);
     entry.subject = subject;
     entry.retryDigest = retryDigest;
-    entry.sent = ValueDigest(write.value);
-    entry.before = BeforeDigest(write.before);
+    entry.element = write.element;
+    entry.sent = entry.digestOf(write.value);
+    entry.before = write.before ? entry.digestOf(*write.before) : kDigestNotRead;
     return put(std::move(entry));
 }
 
@@ -234,7 +241,7 @@ std::optional<WriteSettlement> UnconfirmedWrites::settle(ProtocolApi& api, const
     const std::optional<Entry> kept = find(database, item, key);
     if (!kept)
         return std::nullopt;
-    const WriteSettlement settled = SettleByDigest(api, database, item, key, kept->sent, kept->before);
+    const WriteSettlement settled = SettleByDigest(api, database, item, key, kept->sent, kept->before, kept->element);
     if (settled.state != WriteState::Unknown)
         drop(database, item, key);
     // What was to follow a write that does not stand is never made.
@@ -298,17 +305,11 @@ Judged JudgeKept(ProtocolApi& api, const QList<KeptWrite>& kept)
             // A key the item lacks is read by itself, as any settling reads.
             if (read.value() && read.value()->contains(e.key)) {
                 const QString current = read.value()->value(e.key);
-                const QString digest = ValueDigest(current);
-                WriteSettlement settlement{WriteState::NotWritten, current};
-                if (digest == e.sent)
-                    settlement.state = WriteState::Written;
-                else if (e.before != kDigestNotRead && digest != e.before)
-                    settlement.state = WriteState::Conflict;
-                found = settlement;
+                found = WriteSettlement{JudgedByDigest(e.digestOf(current), e.sent, e.before), current};
             }
         }
         if (!found)
-            found = SettleByDigest(api, e.database, e.item, e.key, e.sent, e.before);
+            found = SettleByDigest(api, e.database, e.item, e.key, e.sent, e.before, e.element);
         if (found->state == WriteState::Unknown)
             continue;
         judged.done.insert(e.id);

@@ -102,8 +102,12 @@ QString KeptRetryFoundText(const QString& record);
 
 // SettleByReading with the digests of a kept write (WriteKeeper.h): `sent`
 // the value written, `before` what stood (kDigestNotRead when not read).
+// With an element, the write is judged by that element alone
+// (KeptWrite::element, the digests its ElementDigests): holding what it
+// wrote, it stands whatever else of the record changed; a record gone does
+// not hold it.
 WriteSettlement SettleByDigest(ProtocolApi& api, const QString& database, const QString& item, const QString& key,
-                               const QString& sent, const QString& before);
+                               const QString& sent, const QString& before, const QString& element = QString());
 
 // The writes an operation could not settle, kept for its next click: a
 // view of the program's keeper (WriteKeeper.h) under the scope of the
@@ -122,6 +126,8 @@ public:
         QString database, item, key;
         QString value;
         std::optional<QString> before;
+        // Judged by this element alone when it is not "" (KeptWrite::element).
+        QString element;
     };
 
     // `keeper`: the program's keeper at each use when none is given.

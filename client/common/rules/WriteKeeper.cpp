@@ -4,6 +4,7 @@
 #include "client/core/ClockService.h"
 #include "client/core/LoginState.h"
 #include "shared/text/FileBytes.h"
+#include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 #include "shared/ui/MessageSink.h"
 
@@ -95,6 +96,8 @@ QJsonObject ToJson(const KeptWrite& e)
         o.insert(QStringLiteral("retry"), e.retryDigest);
     if (!e.equal.isEmpty())
         o.insert(QStringLiteral("equal"), e.equal);
+    if (!e.element.isEmpty())
+        o.insert(QStringLiteral("element"), e.element);
     o.insert(QStringLiteral("operator"), e.operatorName);
     o.insert(QStringLiteral("time"), e.at.toString(Qt::ISODateWithMs));
     o.insert(QStringLiteral("sent"), e.sent);
@@ -134,6 +137,8 @@ std::optional<KeptWrite> FromJson(const QJsonObject& o)
     // Absent in an older file: that entry matches no retry.
     e.retryDigest = o.value(QStringLiteral("retry")).toString();
     e.equal = o.value(QStringLiteral("equal")).toString();
+    // Absent in an older file: judged by the whole record.
+    e.element = o.value(QStringLiteral("element")).toString();
     e.operatorName = o.value(QStringLiteral("operator")).toString();
     e.at = QDateTime::fromString(o.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);
     e.sent = o.value(QStringLiteral("sent")).toString();
@@ -457,6 +462,13 @@ QString SubjectDigest(const QStringList& parts)
 {
     return QString::fromLatin1(
         QCryptographicHash::hash(parts.join(QChar(0x1F)).toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+QString ElementDigest(const QString& record, const QString& element)
+{
+    if (ValueDigest(record) == kDigestAbsent)
+        return kDigestAbsent;
+    return SubjectDigest({QStringLiteral("element"), element, tavo::TrimBlanks(tavo::GetTagValue(record, element))});
 }
 
 QString WriteKeeper::DefaultPath()

@@ -99,6 +99,10 @@ QString BeforeDigest(const std::optional<QString>& before);
 // A digest of identifying parts, for an owner's subject that must not show
 // a guest's name or ID in the file.
 QString SubjectDigest(const QStringList& parts);
+// The digest of one element of a record, for a write judged by that element
+// alone (KeptWrite::element): of its value (an element the record lacks as
+// empty), kDigestAbsent for a record that is not there.
+QString ElementDigest(const QString& record, const QString& element);
 
 struct KeptWrite {
     QString id;  // unique in the keeper, given when kept
@@ -124,6 +128,12 @@ struct KeptWrite {
     QDateTime at;          // the client's time when it was kept
     QString sent;          // ValueDigest of the value sent (kDigestAbsent: a deletion)
     QString before;        // ValueDigest of what stood before, or kDigestNotRead
+    // The one element the write is judged by, "" for the whole record: a
+    // revision of one field of a record other desks change too (a clock
+    // record's revised column) stands while that element holds what it
+    // wrote, whatever else changed meanwhile. `sent` and `before` are then
+    // ElementDigests. "" in a file written before it was kept.
+    QString element;
     // The value in full: only for HoldsFullValue operations.
     std::optional<QString> value;
     // The record it follows: for a journal copy or reversal, the folio
@@ -142,10 +152,16 @@ struct KeptWrite {
     // standing. Empty in a file written before they were kept.
     QStringList files;
 
+    // A record as this write is judged on it: ValueDigest, or the
+    // ElementDigest of its element.
+    QString digestOf(const QString& value) const
+    {
+        return element.isEmpty() ? ValueDigest(value) : ElementDigest(value, element);
+    }
     // The value sent / what stood before, as the store compares values.
-    bool sentIs(const QString& value) const { return sent == ValueDigest(value); }
+    bool sentIs(const QString& value) const { return sent == digestOf(value); }
     bool beforeRead() const { return before != kDigestNotRead; }
-    bool beforeIs(const QString& value) const { return beforeRead() && before == ValueDigest(value); }
+    bool beforeIs(const QString& value) const { return beforeRead() && before == digestOf(value); }
 };
 
 // A kept write found standing and told to the clerk, remembered until the

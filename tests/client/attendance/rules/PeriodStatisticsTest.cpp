@@ -59,13 +59,13 @@ QString Cell(const TextTable& t, int row, const QString& caption)
 TEST(PeriodStatistics, DaysAreSummedPerEmployeeAndRoundedAtTheEnd)
 {
     TextTable t = StatsTable({QStringLiteral("0001"), QStringLiteral("0002")});
-    SumDayTj(t, {Record("0001", {{"迟到分钟", "10"}, {"脱岗统计", "0.3"}, {"出勤次数", "1"}, {"在岗时间", "8.26"}}),
+    SumDayTj(t, RowsByNumber(t), {Record("0001", {{"迟到分钟", "10"}, {"脱岗统计", "0.3"}, {"出勤次数", "1"}, {"在岗时间", "8.26"}}),
                  Record("9999", {{"迟到分钟", "500"}})});
     EXPECT_EQ(Cell(t, 0, "迟到分钟"), QStringLiteral("10.0"));
     EXPECT_EQ(Cell(t, 0, "事假天数"), QStringLiteral("0.0"));  // every figure of a matched row is written
     EXPECT_EQ(Cell(t, 1, "迟到分钟"), QString());               // a row without a record stays as it was
-    SumDayTj(t, {});
-    SumDayTj(t, {Record("0001", {{"迟到分钟", "5"}, {"脱岗统计", "1.0"}, {"出勤次数", "1"}, {"在岗时间", "0.04"}})});
+    SumDayTj(t, RowsByNumber(t), {});
+    SumDayTj(t, RowsByNumber(t), {Record("0001", {{"迟到分钟", "5"}, {"脱岗统计", "1.0"}, {"出勤次数", "1"}, {"在岗时间", "0.04"}})});
     EXPECT_EQ(Cell(t, 0, "迟到分钟"), QStringLiteral("15.0"));
     EXPECT_EQ(Cell(t, 0, "脱岗统计"), QStringLiteral("1.3"));
     EXPECT_EQ(Cell(t, 0, "在岗时间"), QStringLiteral("8.3"));  // 8.3 + 0.04, each sum "#0.0"
@@ -87,7 +87,7 @@ TEST(PeriodStatistics, OffPostValuesWithoutADecimalPointAreMinutes)
     };
     for (const Case& c : {Case{"1.5", "1.5"}, Case{"90", "1.5"}, Case{"", ""}, Case{"0.0", "0.0"}}) {
         TextTable t = StatsTable({QStringLiteral("A")});
-        SumDayTj(t, {Record("A", {{"脱岗统计", QString::fromUtf8(c.value)}})});
+        SumDayTj(t, RowsByNumber(t), {Record("A", {{"脱岗统计", QString::fromUtf8(c.value)}})});
         EXPECT_EQ(Cell(t, 0, "脱岗统计"), QString::fromUtf8(c.sum)) << c.value;
     }
 }
@@ -98,10 +98,10 @@ TEST(PeriodStatistics, ShiftNamesFillGroupsFromTheLeftAndTheTableGrowsByFourColu
     const auto shift = [](const QString& number, const QString& name, const QString& count) {
         return Record(number, {{"名称1", name}, {"次数1", count}, {"时间1", "8.0"}, {"在岗1", "7.95"}});
     };
-    SumDayBc(t, {shift("A", "早班", "0.5")});
+    SumDayBc(t, RowsByNumber(t), {shift("A", "早班", "0.5")});
     EXPECT_EQ(t.rows[0].mid(3, 4), (QStringList{"早班", "1", "8.0", "8.0"}));
-    SumDayBc(t, {shift("A", "早班", "0.5"), shift("A", "晚班", "1.0")});
-    SumDayBc(t, {shift("A", "夜班", "1.0"), shift("B", "夜班", "1.0")});
+    SumDayBc(t, RowsByNumber(t), {shift("A", "早班", "0.5"), shift("A", "晚班", "1.0")});
+    SumDayBc(t, RowsByNumber(t), {shift("A", "夜班", "1.0"), shift("B", "夜班", "1.0")});
     EXPECT_EQ(t.header.size(), 15);
     EXPECT_EQ(t.header.last(), QStringLiteral("在岗3"));
     EXPECT_EQ(t.rows[0][4], QStringLiteral("2"));  // 0.5 counts a whole unit each day
@@ -110,14 +110,14 @@ TEST(PeriodStatistics, ShiftNamesFillGroupsFromTheLeftAndTheTableGrowsByFourColu
     EXPECT_EQ(t.rows[1].mid(3, 4), (QStringList{"夜班", "1", "8.0", "8.0"}));
     EXPECT_EQ(t.rows[1].size(), 15);
     // Up to five names per record; an empty name ends it.
-    SumDayBc(t, {Record("B", {{"名称1", "早班"}, {"名称2", ""}, {"名称3", "晚班"}})});
+    SumDayBc(t, RowsByNumber(t), {Record("B", {{"名称1", "早班"}, {"名称2", ""}, {"名称3", "晚班"}})});
     EXPECT_EQ(t.rows[1][7], QStringLiteral("早班"));
     EXPECT_EQ(t.rows[1][11], QString());
 
     // No growth from 100 columns on: the name is left out.
     TextTable full = ShiftTable({QStringLiteral("A")});
     for (int k = 1; k <= 30; ++k)
-        SumDayBc(full, {shift("A", QStringLiteral("班%1").arg(k), "1")});
+        SumDayBc(full, RowsByNumber(full), {shift("A", QStringLiteral("班%1").arg(k), "1")});
     EXPECT_EQ(full.header.size(), 103);
     EXPECT_EQ(full.rows[0][99], QStringLiteral("班25"));
     EXPECT_FALSE(full.rows[0].contains(QStringLiteral("班26")));
@@ -132,7 +132,7 @@ TEST(PeriodStatistics, ARunStartsFromEmptyFiguresWithoutAnEarlierTotalRow)
     total[3] = QStringLiteral("4");
     stats.rows.insert(0, total);  // moved up by a header sort
     TextTable shifts = ShiftTable({QStringLiteral("A")});
-    SumDayBc(shifts, {Record("A", {{"名称1", "早班"}, {"名称2", "晚班"}})});
+    SumDayBc(shifts, RowsByNumber(shifts), {Record("A", {{"名称1", "早班"}, {"名称2", "晚班"}})});
     ClearPeriodStats(stats, shifts);
     ASSERT_EQ(stats.rows.size(), 2);
     EXPECT_EQ(stats.rows[0][1], QStringLiteral("A"));
@@ -145,7 +145,7 @@ TEST(PeriodStatistics, ARunStartsFromEmptyFiguresWithoutAnEarlierTotalRow)
 TEST(PeriodStatistics, AfterAStopTheFinalPassEndsAfterItsFirstCell)
 {
     TextTable t = StatsTable({QStringLiteral("A")});
-    SumDayTj(t, {Record("A", {{"出勤次数", "2"}, {"迟到分钟", "12"}})});
+    SumDayTj(t, RowsByNumber(t), {Record("A", {{"出勤次数", "2"}, {"迟到分钟", "12"}})});
     FinishPeriodStats(t, true);
     EXPECT_EQ(Cell(t, 0, "出勤次数"), QStringLiteral("2"));
     EXPECT_EQ(Cell(t, 0, "迟到分钟"), QStringLiteral("12.0"));
@@ -209,7 +209,7 @@ TEST(PeriodStatistics, ADayOfMoreThan10000RecordsIsReadWhole)
     ASSERT_TRUE(read.has_value());
     ASSERT_EQ(read->size(), 11250);
     TextTable table{PeriodStatsHeaders(), {QStringList{QString(), QStringLiteral("11250")}}};
-    SumDayTj(table, *read);
+    SumDayTj(table, RowsByNumber(table), *read);
     EXPECT_EQ(table.cell(0, QStringLiteral("出勤次数")), QStringLiteral("1.0"));
     SetParaTexts(nullptr);
 }
@@ -250,5 +250,92 @@ TEST(PeriodStatistics, ARecordOrListThatCannotBeReadGivesNothing)
     }
     // A department the server does not have lists nobody, answered.
     EXPECT_EQ(DepartmentRecords(store, QStringLiteral("无此部"), 1000), QStringList());
+    SetParaTexts(nullptr);
+}
+
+// An employee's row is the first holding his number, found once per run for
+// every day: an employee listed twice (two departments' records of the same
+// number) is summed on his first row only; a record of nobody listed, or
+// without a number, is left out.
+TEST(PeriodStatistics, AnEmployeesFiguresGoToTheFirstRowOfHisNumber)
+{
+    TextTable t = StatsTable({QStringLiteral("0001"), QStringLiteral("0002"), QStringLiteral("0001")});
+    TextTable shifts = ShiftTable({QStringLiteral("0001"), QStringLiteral("0002"), QStringLiteral("0001")});
+    const EmployeeRows rows = RowsByNumber(t);
+    EXPECT_EQ(rows.value(QStringLiteral("0001")), 0);
+    EXPECT_EQ(rows.value(QStringLiteral("0002")), 1);
+    EXPECT_EQ(rows.size(), 2);
+    const EmployeeRows shiftRows = RowsByNumber(shifts);
+    for (int day = 0; day < 2; ++day) {
+        SumDayTj(t, rows,
+                 {Record("0001", {{"迟到分钟", "10"}}), Record("0002", {{"迟到分钟", "3"}}),
+                  Record("9999", {{"迟到分钟", "500"}}), QStringLiteral("<迟到分钟>7</迟到分钟>")});
+        SumDayBc(shifts, shiftRows, {Record("0001", {{"名称1", "早班"}, {"次数1", "1"}})});
+    }
+    EXPECT_EQ(Cell(t, 0, "迟到分钟"), QStringLiteral("20.0"));
+    EXPECT_EQ(Cell(t, 1, "迟到分钟"), QStringLiteral("6.0"));
+    EXPECT_EQ(Cell(t, 2, "迟到分钟"), QString());
+    EXPECT_EQ(shifts.rows[0].mid(3, 2), (QStringList{"早班", "2"}));
+    EXPECT_EQ(shifts.rows[2].mid(3, 2), (QStringList{"", ""}));
+}
+
+// A day counts only whole: both items holding records is summed, neither
+// adds nothing; one holding records while the other holds none (a save whose
+// other write was refused) is a day saved in part, with nothing to sum; a
+// record that cannot be read leaves the day unread.
+TEST(PeriodStatistics, ADaySavedInPartIsToldApartFromADayWithoutStatistics)
+{
+    namespace cmd = tavo::protocol::cmd;
+    ParameterTextMap texts;
+    SetParaTexts(&texts);
+    const QString db = QStringLiteral("Kqtj\\3105\\310504.rvl");
+    const QList<QPair<QString, QString>> stats = {{"1", Record("A", {{"出勤次数", "1"}})}};
+    const QList<QPair<QString, QString>> shifts = {{"1", Record("A", {{"名称1", "早班"}})}};
+    using Kind = DayStatsRead::Kind;
+    const struct {
+        const char* what;
+        bool database;
+        std::optional<QList<QPair<QString, QString>>> statsItem;  // std::nullopt: no such item
+        std::optional<QList<QPair<QString, QString>>> shiftsItem;
+        Kind kind;
+    } cases[] = {
+        {"both items", true, stats, shifts, Kind::Whole},
+        {"no database", false, std::nullopt, std::nullopt, Kind::Nothing},
+        {"both items empty", true, QList<QPair<QString, QString>>{}, QList<QPair<QString, QString>>{}, Kind::Nothing},
+        {"the figures refused, the shifts stored", true, QList<QPair<QString, QString>>{}, shifts, Kind::HalfSaved},
+        {"the figures' item never made, the shifts stored", true, std::nullopt, shifts, Kind::HalfSaved},
+        {"the figures stored, the shifts refused", true, stats, QList<QPair<QString, QString>>{}, Kind::HalfSaved},
+        {"the figures stored, the shifts' item never made", true, stats, std::nullopt, Kind::HalfSaved},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeRvlStore store;
+        if (c.database)
+            store.setDatabase(db);
+        if (c.statsItem)
+            store.putItem(db, kDayStatsItem, *c.statsItem);
+        if (c.shiftsItem)
+            store.putItem(db, kDayShiftStatsItem, *c.shiftsItem);
+        const DayStatsRead read = ReadDayStats(store, QStringLiteral("2031-05-04"));
+        EXPECT_EQ(read.kind, c.kind);
+        EXPECT_EQ(read.stats.size(), c.kind == Kind::Whole ? 1 : 0);
+        EXPECT_EQ(read.shifts.size(), c.kind == Kind::Whole ? 1 : 0);
+
+        // Either item's first read unanswered: unread, whatever it holds.
+        for (const QString& item : {kDayStatsItem, kDayShiftStatsItem}) {
+            bool refused = false;
+            store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+                if (r.command != cmd::kBufferedRead || r.arg(tavo::protocol::arg::kItem) != item || refused)
+                    return std::nullopt;
+                refused = true;
+                return QStringLiteral("<ERROR>命令响应超时</ERROR>");
+            };
+            const DayStatsRead unread = ReadDayStats(store, QStringLiteral("2031-05-04"));
+            store.interceptor = {};
+            EXPECT_TRUE(refused) << item.toStdString();
+            EXPECT_EQ(unread.kind, Kind::Unread) << item.toStdString();
+            EXPECT_TRUE(unread.stats.isEmpty() && unread.shifts.isEmpty());
+        }
+    }
     SetParaTexts(nullptr);
 }

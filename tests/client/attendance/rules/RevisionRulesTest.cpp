@@ -268,6 +268,81 @@ TEST_F(SaveClockRevisionTest, ARevisionWhoseAnswerWasLostIsSettledByItsRecord)
     EXPECT_EQ(GetTagValue(now, QStringLiteral("照片")), QStringLiteral("a.JPG"));
 }
 
+// A revision left unconfirmed is kept judged by its column: the click's,
+// else the one revision tag it changes (stamps aside), else the whole
+// record. Another desk's change of another field before it is settled
+// leaves it written; the column revised otherwise meanwhile is another
+// desk's.
+TEST_F(SaveClockRevisionTest, ARevisionLeftUnconfirmedIsJudgedByItsColumnAlone)
+{
+    using namespace revision_col;
+    QStringList shift = GridRow(key, QStringLiteral("迟到"));
+    shift[kShiftName] = QStringLiteral("晚班");
+    shift[kReviser] = QStringLiteral("王经理");
+    QStringList two = shift;
+    two[kStatus] = QStringLiteral("事假");
+    QStringList stampsOnly = GridRow(key, QStringLiteral("迟到"));
+    stampsOnly[kShiftName] = QStringLiteral("全天班");
+    stampsOnly[kReviser] = QStringLiteral("王经理");
+    const struct {
+        const char* what;
+        QStringList row;
+        int col;
+        const char* tag;
+    } tags[] = {
+        {"the click's column", two, kStatus, "状态"},
+        {"the one tag changed", shift, -1, "班次名称"},
+        {"two tags changed", two, -1, ""},
+        {"only the stamps", stampsOnly, -1, ""},
+    };
+    for (const auto& t : tags) {
+        SCOPED_TRACE(t.what);
+        EXPECT_EQ(RevisedClockTag(original, t.row, t.col), QString::fromUtf8(t.tag));
+    }
+
+    const QString place = QStringLiteral("\r\n<地点>大堂</地点>");
+    const struct {
+        const char* what;
+        bool landed;
+        QString meanwhile;  // the other desk's change, on what stands
+        WriteState state;
+    } cases[] = {
+        {"landed, another field changed since", true, place, WriteState::Written},
+        {"never landed, another field changed since", false, place, WriteState::NotWritten},
+        {"landed, the shift revised otherwise since", true, QStringLiteral("<班次名称>早班</班次名称>"),
+         WriteState::Conflict},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        store.setDatabase(kDayDb);
+        store.putItem(kDayDb, kClockItem, {{key, original}});
+        if (c.landed)
+            store.scriptReplyAfterServing(cmd::kReplaceRecord, QStringLiteral("<ERROR>命令响应超时</ERROR>"));
+        else
+            store.scriptReply(cmd::kReplaceRecord, QStringLiteral("<ERROR>命令响应超时</ERROR>"));
+        // The record read first is answered; the settling reads are not.
+        const int sent = store.requestCount(cmd::kReplaceRecord);
+        store.interceptor = [&, sent](const FakeRvlStore::Request& r) -> std::optional<QString> {
+            if (r.command == cmd::kReadRecord && store.requestCount(cmd::kReplaceRecord) > sent)
+                return QStringLiteral("<ERROR>无法连接服务器</ERROR>");
+            return std::nullopt;
+        };
+        UnconfirmedWrites pending = test::FreshWrites();
+        ASSERT_EQ(SaveClockRevision(store, shift, &pending, kShiftName), RevisionWrite::Unconfirmed);
+        store.interceptor = {};
+        QString now = store.record(kDayDb, kClockItem, key).value_or(QString());
+        now = c.meanwhile.startsWith(QStringLiteral("\r\n"))
+                  ? now + c.meanwhile
+                  : tavo::ClientTag::SetTagValue(now, QStringLiteral("班次名称"), QStringLiteral("早班"));
+        store.setDatabase(kDayDb);
+        store.putItem(kDayDb, kClockItem, {{key, now}});
+        const std::optional<WriteSettlement> settled = pending.settle(store, kDayDb, kClockItem, key);
+        ASSERT_TRUE(settled.has_value());
+        EXPECT_EQ(settled->state, c.state);
+        EXPECT_TRUE(pending.isEmpty());
+    }
+}
+
 TEST_F(SaveClockRevisionTest, TheShiftGridListsEveryPeriodOfEveryEmployeeInOrder)
 {
     const QString detail = StaffDatabases::Detail();

@@ -998,6 +998,85 @@ TEST_F(RevisionRetry, AToggleDoneOnceMoreAfterAnUnconfirmedOneIsAskedFirst)
     }
 }
 
+// 张三's 07:55:00 toggled 上班 → 下班, the reply lost and the reads after it
+// refused: "保存未确认". Before he comes back to it, another desk changes
+// another field of the record, the toggle standing: its place, or its note
+// revised in that desk's window (修订人 李经理). The revision is judged by
+// its column alone: told saved (in the same window at his click, opened again
+// as it opens, after a restart likewise), the row shows what stands, and the
+// click asks before revising it again: 否 stores nothing and keeps the other
+// desk's change; 是 toggles it back on what stands.
+TEST_F(RevisionRetry, ARevisionFoundStandingBesideAnotherDesksChangeIsToldSavedAndAskedFirst)
+{
+    const QString key = QStringLiteral("270309075500");
+    const QString record = QStringLiteral("张三的考勤（03-09 07:55:00）");
+    const QString question =
+        QStringLiteral("上次未确认的张三的考勤（03-09 07:55:00）已经保存（操作员：王经理）。本次是否再修改一次？");
+    const QString original = Event(QStringLiteral("0001"), QStringLiteral("张三"), QStringLiteral("07:55:00"),
+                                   QStringLiteral("上班"), QStringLiteral("早班"));
+    using tavo::ui::MsgAnswer;
+    struct Case {
+        const char* what;
+        const char* tag;  // the other desk's field
+        const char* value;
+        bool revisedThere;  // by that desk's revision: stamped 李经理
+        int reopened;       // 0 the same window, 1 opened again, 2 after a restart
+        MsgAnswer answer;
+    };
+    const Case cases[] = {
+        {"its place, the same window, 否", "地点", "大堂", false, 0, MsgAnswer::No},
+        {"its place, opened again, 否", "地点", "大堂", false, 1, MsgAnswer::No},
+        {"its place, after a restart, 是", "地点", "大堂", false, 2, MsgAnswer::Yes},
+        {"its note revised there, the same window, 否", "考勤说明", "补卡", true, 0, MsgAnswer::No},
+        {"its note revised there, after a restart, 否", "考勤说明", "补卡", true, 2, MsgAnswer::No},
+    };
+    const QString direction = QStringLiteral("考勤功能");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString tag = QString::fromUtf8(c.tag);
+        const QString value = QString::fromUtf8(c.value);
+        leaveNextWriteUnknown(tavo::protocol::cmd::kReplaceRecord);
+        clickClock(key, revision_col::kDirection);
+        expectToldUnconfirmed();
+        ASSERT_EQ(clockTag(key, direction), QStringLiteral("下班"));
+
+        QString changed = run.inspector().ReadRecord(kYesterdayDb, kClockItem, key);
+        changed = tavo::ClientTag::SetTagValue(changed, tag, value);
+        if (c.revisedThere)
+            changed = tavo::ClientTag::SetTagValue(changed, QStringLiteral("修订人"), QStringLiteral("李经理"));
+        ASSERT_EQ(run.inspector().WriteRecord(kYesterdayDb, kClockItem, key, changed), 0);
+
+        int mark = run.mark();
+        QStringList expected;
+        if (c.reopened > 0) {
+            reopen(c.reopened == 2);
+            EXPECT_EQ(run.messagesSince(mark), QStringList{KeptSaveFoundText(record)});
+            EXPECT_EQ(shown(key, revision_col::kDirection), QStringLiteral("下班"));
+            mark = run.mark();
+        } else {
+            expected.append(KeptSaveFoundText(record));
+        }
+        expected.append(question);
+        if (c.answer == MsgAnswer::No)
+            expected.append(kNotSavedThisTime);
+        run.sink().noByDefaultAnswers = {c.answer};
+        clickClock(key, revision_col::kDirection);
+        EXPECT_EQ(run.messagesSince(mark), expected);
+        const QString toggled = c.answer == MsgAnswer::No ? QStringLiteral("下班") : QStringLiteral("上班");
+        EXPECT_EQ(clockTag(key, direction), toggled);
+        EXPECT_EQ(shown(key, revision_col::kDirection), toggled);
+        // The other desk's change stays, whatever was answered.
+        EXPECT_EQ(clockTag(key, tag), value);
+        if (c.revisedThere)
+            EXPECT_EQ(shown(key, revision_col::kNote), value);
+        EXPECT_TRUE(run.keeper().entries(AttendanceCheckScope()).isEmpty());
+
+        run.inspector().WriteRecord(kYesterdayDb, kClockItem, key, original);
+        run.keeper().forgetToldBefore(QDate(2027, 3, 11));
+        reopen(false);
+    }
+}
+
 // A revision kept unconfirmed that never landed: the click that makes the
 // same revision stores it without a word of the earlier one; another row's
 // revision is not asked about a kept one, and a revision of another row

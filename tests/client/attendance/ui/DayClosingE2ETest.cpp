@@ -6,8 +6,11 @@
 #include "client/attendance/rules/AttendanceDayDb.h"
 #include "client/attendance/rules/ClockRevision.h"
 #include "client/attendance/rules/DayStatistics.h"
+#include "client/attendance/rules/PeriodStatistics.h"
+#include "client/attendance/ui/FrmTj.h"
 #include "client/attendance/ui/frmCheck.h"
 #include "client/core/LoginSession.h"
+#include "client/personnel/rules/StaffDatabases.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
 #include "shared/text/TaggedText.h"
@@ -17,6 +20,7 @@
 #include "tests/support/ForwardingProtocolApi.h"
 #include "tests/support/GridTestSupport.h"
 
+#include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QTabWidget>
@@ -57,10 +61,14 @@ class ScriptedApi final : public ForwardingProtocolApi {
 public:
     using ForwardingProtocolApi::ForwardingProtocolApi;
     int refuseWholeItemWrites = 0;
+    // Every whole-item write of the item of that name is refused.
+    QString refuseWholeItem;
     std::function<void()> duringNextWholeItemWrite;
 
     int WriteRecord(const QString& d, const QString& i, const QString& k, const QString& v) override
     {
+        if (i.isEmpty() && !refuseWholeItem.isEmpty() && k == refuseWholeItem)
+            return 1;
         if (i.isEmpty() && refuseWholeItemWrites > 0) {
             --refuseWholeItemWrites;
             return 1;
@@ -364,6 +372,92 @@ TEST_F(DayClosingE2E, TheDayStatisticsAreComputedAndBothItemsStoredWhole)
     EXPECT_TRUE(other().ReadRecord(kStatsDb, kDayShiftStatsItem, QStringLiteral("3")).contains(QStringLiteral("<ERROR>")));
     EXPECT_EQ(GetTagValue(other().ReadRecord(kStatsDb, kDayStatsItem, keyB), QStringLiteral("编号")),
               QStringLiteral("0002"));
+}
+
+// The day statistics saved with one of their two writes refused (as the
+// server refuses a write past its limit): the save tells it and stores the
+// other item, as it always has. 考勤统计 over that day and the day before
+// (saved whole) sums the day before alone and names the day saved in part in
+// its closing box, whichever item was refused; saved again whole, the day
+// counts.
+TEST_F(DayClosingE2E, ADaySavedInPartIsLeftOutOfThePeriodStatisticsAndNamed)
+{
+    const QString morning = Period(1, QStringLiteral("早班"), QStringLiteral("08:00:00"), QStringLiteral("12:00:00"),
+                                   QStringLiteral("常规"), QStringLiteral("1"));
+    putEmployee(QStringLiteral("0001"), morning);
+    putEmployee(QStringLiteral("0002"), morning);
+    putEvent(QStringLiteral("310505073000"), Event("0001", "07:30:00", "上班", "早班"));
+    putEvent(QStringLiteral("310505123000"), Event("0001", "12:30:00", "下班", "早班"));
+    const QString summary = StaffDatabases::Summary();
+    ASSERT_EQ(other().CreateDatabase(summary), 0);
+    ASSERT_EQ(other().CreateItem(summary, kFrontDesk, QString()), 0);
+    for (const QString& number : {QStringLiteral("0001"), QStringLiteral("0002")})
+        ASSERT_EQ(other().WriteRecord(summary, kFrontDesk, number,
+                                      EmployeeSummary(number, QStringLiteral("员工") + number, QString())),
+                  0);
+    // The day before, saved whole: 0001 attended his morning shift.
+    QStringList dayBefore(DayStatsHeaders().size());
+    dayBefore[0] = QStringLiteral("0001");
+    dayBefore[1] = QStringLiteral("员工0001");
+    dayBefore[2] = QStringLiteral("1");
+    QStringList shiftBefore(DayShiftStatsHeaders().size());
+    shiftBefore[0] = QStringLiteral("0001");
+    shiftBefore[1] = QStringLiteral("员工0001");
+    shiftBefore[2] = QStringLiteral("早班");
+    shiftBefore[3] = QStringLiteral("1.0");
+    const StatsStore before = StoreDayStatistics(other(), QStringLiteral("2031-05-04"), {dayBefore}, {shiftBefore});
+    ASSERT_TRUE(before.statsStored && before.shiftsStored);
+
+    const QString named = FrmTj::kHalfSavedDaysText + QStringLiteral("2031-05-05");
+    const struct {
+        const char* item;
+        const char* told;
+    } cases[] = {
+        {"当天统计数据", "考勤统计记录保存失败!"},
+        {"当天班次数据", "考勤班次记录保存失败!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        other().DeleteItem(kStatsDb, kDayStatsItem);
+        other().DeleteItem(kStatsDb, kDayShiftStatsItem);
+        ScriptedApi api(first.api);
+        api.refuseWholeItem = QString::fromUtf8(c.item);
+        frmCheck& w = open(api);
+        w.FreshTj()->click();
+        notifier.alerts.clear();
+        login.clearLog();
+        w.SaveTj()->click();
+        ASSERT_EQ(notifier.alerts.size(), 1);
+        EXPECT_TRUE(notifier.alerts[0].text.contains(QString::fromUtf8(c.told)));
+        EXPECT_EQ(login.log(), (QList<MemoryLoginState::LogRecord>{
+                                   {QStringLiteral("保存某天统计处理记录操作"), QStringLiteral("2031-05-05当天统计数据")}}));
+        check.reset();
+
+        FrmTj period(first.api);
+        period.ComBm()->setCurrentText(kFrontDesk);
+        period.KsDate()->setDate(QDate(2031, 5, 4));
+        period.JsDate()->setDate(QDate(2031, 5, 5));
+        messages.calls.clear();
+        period.CmdTj()->click();
+        EXPECT_EQ(messages.messageTexts(), QStringList{named});
+        const FlexGrid& grid = *period.KqtjQd();
+        const int row = int(Column(grid, 1).indexOf(QStringLiteral("0001"))) + 1;
+        ASSERT_GT(row, 0);
+        const int attended = int(PeriodStatsHeaders().indexOf(QStringLiteral("出勤次数")));
+        EXPECT_EQ(grid.TextMatrix(row, attended), QStringLiteral("1"));
+        EXPECT_EQ(period.BctjQd()->Matrix().RowTexts(row).mid(3, 2), (QStringList{"早班", "1"}));
+
+        // Computed and saved again, whole: both days count, nothing named.
+        frmCheck& again = open(first.api);
+        again.FreshTj()->click();
+        again.SaveTj()->click();
+        check.reset();
+        messages.calls.clear();
+        period.CmdTj()->click();
+        EXPECT_TRUE(messages.calls.isEmpty());
+        EXPECT_EQ(grid.TextMatrix(row, attended), QStringLiteral("2"));
+        EXPECT_EQ(period.BctjQd()->Matrix().RowTexts(row).mid(3, 2), (QStringList{"早班", "2"}));
+    }
 }
 
 TEST_F(DayClosingE2E, WhileAGenerationWaitsForTheServerThePickerTheStatisticsAndClosingAreRefused)

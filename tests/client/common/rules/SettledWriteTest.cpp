@@ -8,6 +8,8 @@
 #include "tests/support/FakeRvlStore.h"
 #include "tests/support/TestWriteKeeper.h"
 
+#include <QHash>
+
 #include <gtest/gtest.h>
 
 using namespace hostra;
@@ -177,4 +179,75 @@ TEST_F(SettledWriteTest, AnUnconfirmedWriteIsKeptUntilItsKeyCanBeRead)
     store.interceptor = nullptr;
     pending.keep({kDb, kItem, kKey, mine, QString()});
     EXPECT_FALSE(pending.settleEach(store, [](const UnconfirmedWrites::Entry&, const WriteSettlement&) { return false; }));
+}
+
+// A write kept judged by one element (a revised column of a record other
+// desks change too): the element holding what it wrote is written whatever
+// else of the record changed; holding what stood, not written; anything
+// else, another desk's; a record gone holds nothing of it. Judged the same
+// by one read of its key and by its item read whole (as an opening window
+// settles several), and after the program started again (the keeper read
+// from its file). A write kept without an element is judged by its whole
+// record, as before.
+TEST_F(SettledWriteTest, AWriteJudgedByOneElementStandsWhateverElseOfTheRecordChanged)
+{
+    const QString before = QStringLiteral("<编号>0001</编号>\r\n<考勤功能>上班</考勤功能>");
+    const QString mine = QStringLiteral("<编号>0001</编号>\r\n<考勤功能>下班</考勤功能>\r\n<修订人>王经理</修订人>");
+    const QString element = QStringLiteral("考勤功能");
+    const QString other = QStringLiteral("0009");
+    struct Case {
+        const char* what;
+        QString found;  // "" for a record gone
+        WriteState byElement;
+        WriteState byRecord;
+    };
+    const QList<Case> cases = {
+        {"as written", mine, WriteState::Written, WriteState::Written},
+        {"written, another field changed since", mine + QStringLiteral("\r\n<地点>大堂</地点>"), WriteState::Written,
+         WriteState::Conflict},
+        {"written, revised elsewhere in another column since",
+         QStringLiteral("<编号>0001</编号>\r\n<考勤功能>下班</考勤功能>\r\n<考勤说明>补</考勤说明>\r\n<修订人>李经理</修订人>"),
+         WriteState::Written, WriteState::Conflict},
+        {"never landed, another field changed", before + QStringLiteral("\r\n<地点>大堂</地点>"),
+         WriteState::NotWritten, WriteState::Conflict},
+        {"the column revised otherwise", QStringLiteral("<编号>0001</编号>\r\n<考勤功能>未知</考勤功能>"),
+         WriteState::Conflict, WriteState::Conflict},
+        {"the record gone", QString(), WriteState::Conflict, WriteState::Conflict},
+    };
+    for (const Case& c : cases) {
+        for (const bool restarted : {false, true}) {
+            for (const bool wholeItem : {false, true}) {
+                SCOPED_TRACE(std::string(c.what) + (restarted ? ", after a restart" : "") +
+                             (wholeItem ? ", item read whole" : ""));
+                // The record under its key, and beside it the same record
+                // under a key whose write is kept without an element.
+                QList<QPair<QString, QString>> records;
+                if (!c.found.isEmpty())
+                    records = {{kKey, c.found}, {other, c.found}};
+                FakeRvlStore store;
+                store.putItem(kDb, kItem, records);
+                UnconfirmedWrites pending = test::FreshWrites();
+                pending.keep({kDb, kItem, kKey, mine, before, element});
+                pending.keep({kDb, kItem, other, mine, before});
+                if (restarted)
+                    test::RestartTestKeeper();
+                const std::optional<UnconfirmedWrites::Entry> kept = pending.find(kDb, kItem, kKey);
+                ASSERT_TRUE(kept.has_value());
+                EXPECT_EQ(kept->element, element);
+                EXPECT_EQ(kept->sentIs(c.found), c.byElement == WriteState::Written);
+                EXPECT_TRUE(pending.find(kDb, kItem, other)->element.isEmpty());
+                QHash<QString, WriteState> judged;
+                if (wholeItem) {
+                    for (const UnconfirmedWrites::Settled& s : pending.settleMany(store))
+                        judged.insert(s.entry.key, s.settlement.state);
+                } else {
+                    for (const QString& key : {kKey, other})
+                        judged.insert(key, pending.settle(store, kDb, kItem, key)->state);
+                }
+                EXPECT_STREQ(Name(judged.value(kKey, WriteState::Unknown)), Name(c.byElement));
+                EXPECT_STREQ(Name(judged.value(other, WriteState::Unknown)), Name(c.byRecord));
+                EXPECT_TRUE(pending.isEmpty());
+            }
+        }
+    }
 }
