@@ -596,9 +596,10 @@ void frmManRecord::buildPages()
     DygsQd->installEventFilter(this);
     connect(Sfzh, &QLineEdit::editingFinished, this, &frmManRecord::Sfzh_LostFocus);
     // The number proposed, and the 工号 copied from it, are typed over
-    // however the clerk comes to them.
-    TypeOverProposedValue(*YgBh);
-    TypeOverProposedValue(*YgGh);
+    // however the clerk comes to them; the copy follows the number typed.
+    TypeOverValue(*YgBh);
+    TypeOverValue(*YgGh);
+    m_workNumberCopy = new FollowingCopy(*YgGh, *YgBh);
     // Pasted text is cut down to its digits like typed keys.
     connect(YgBh, &QLineEdit::textEdited, this, [this](const QString& text) {
         const QString digits = DigitsOnly(text);
@@ -727,6 +728,8 @@ QString frmManRecord::BhGetBm(const QString& number)
 void frmManRecord::clearRecordControls()
 {
     const ProgramSets programSets(m_programSets);
+    // Whatever the card copied before is gone with the entry it was for.
+    m_workNumberCopy->stop();
     for (const Field& f : Fields()) {
         QWidget* w = control(f.control);
         if (auto* line = qobject_cast<QLineEdit*>(w)) {
@@ -810,8 +813,10 @@ void frmManRecord::SetYgxx(const QString& record)
                 date->setDate(d);
         }
     }
+    // A record without 工号 shows its 编号 there: the card's copy, which
+    // follows a number typed since; a stored 工号 stays as stored.
     if (YgGh->text().isEmpty())
-        YgGh->setText(YgBh->text());
+        m_workNumberCopy->copy();
     for (const QString& name : RememberedBoxes()) {
         auto* combo = qobject_cast<QComboBox*>(control(name));
         SetComboTag(combo, combo->currentText());
@@ -843,8 +848,10 @@ void frmManRecord::fillGrids()
 
 QString frmManRecord::GetYgxx()
 {
+    // No 工号 given: the 编号's, which it follows should the entry come
+    // back to the card to be put right.
     if (YgGh->text().isEmpty())
-        YgGh->setText(YgBh->text());
+        m_workNumberCopy->copy();
     EmployeeEditorValues values;
     for (const Field& f : Fields()) {
         QWidget* w = control(f.control);
@@ -1012,8 +1019,8 @@ void frmManRecord::YgBh_GotFocus()
         return;
     if (p.setNumber)
         YgBh->setText(p.number);
-    if (p.setWorkNumber)
-        YgGh->setText(p.workNumber);
+    if (p.copyToWorkNumber)
+        m_workNumberCopy->copy();
 }
 
 void frmManRecord::YgXm_GotFocus()
