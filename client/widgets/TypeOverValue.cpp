@@ -47,8 +47,9 @@ public:
     }
     // How many changes the clerk has typed into the box.
     int edits() const { return m_edits; }
-    // The value shown is the program's from now on (kept, or loaded).
-    void takeAsProgramValue() { m_programValue = true; }
+    // Whether the value shown is the program's from now on (kept, proposed
+    // or a loaded number) or a record's field.
+    void takeAsProgramValue(bool program) { m_programValue = program; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -141,10 +142,16 @@ bool TypesOver(const QWidget& box)
     return TypeOver::Of(&box) != nullptr;
 }
 
-void KeptForNextEntry(QWidget& box)
+void TakeAsProposal(QWidget& box)
 {
     if (TypeOver* typeOver = TypeOver::Of(&box))
-        typeOver->takeAsProgramValue();
+        typeOver->takeAsProgramValue(true);
+}
+
+void TakeAsRecordField(QWidget& box)
+{
+    if (TypeOver* typeOver = TypeOver::Of(&box))
+        typeOver->takeAsProgramValue(false);
 }
 
 FollowingCopy::FollowingCopy(QLineEdit& copy, QLineEdit& source) : QObject(&copy), m_copy(&copy), m_source(&source)
@@ -205,7 +212,7 @@ TypeOverAfter::~TypeOverAfter()
     // The number names the record loaded: the program's, typed over
     // however the clerk comes back to it.
     if (typeOver)
-        typeOver->takeAsProgramValue();
+        typeOver->takeAsProgramValue(true);
     m_edit->selectAll();
 }
 

@@ -36,11 +36,16 @@ void TypeOverValue(QComboBox& box);
 // was set up on it).
 bool TypesOver(const QWidget& box);
 
-// The entry the box's value went into was stored, and the box keeps the value
-// for the next entry: the value is the program's from now on, typed over
-// however the clerk comes to it, until he types into the box. Nothing for a
-// box without TypeOverValue.
-void KeptForNextEntry(QWidget& box);
+// The value the box shows is the program's proposal from now on: kept from
+// the entry just stored for the next one, or proposed anew though it reads
+// as before. Typed over however the clerk comes to it, until he types into
+// the box. Nothing for a box without TypeOverValue.
+void TakeAsProposal(QWidget& box);
+// The value the box shows is a field of the record loaded for revision: the
+// record's, not the program's, so a click puts the cursor where it was
+// clicked (Tab selects it whole as in any box). Nothing for a box without
+// TypeOverValue.
+void TakeAsRecordField(QWidget& box);
 
 // A box the program filled with a copy of another box's text (the 工号
 // copied from the 编号) shows the source's text as the clerk types there,

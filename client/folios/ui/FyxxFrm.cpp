@@ -293,8 +293,8 @@ void FyxxFrm::BuildTabs()
                 box = new QLineEdit(panel);
             }
             box->setObjectName(QString::fromLatin1(field.name));
-            // What the panel keeps from the last entry, proposes (the time,
-            // a credit limit) or puts back from a deleted entry is typed over.
+            // What the panel keeps from the last entry or proposes (the
+            // time, a credit limit, an amount tidied) is typed over.
             if (auto* edit = qobject_cast<QLineEdit*>(box)) {
                 TypeOverValue(*edit);
                 m_entryBoxes[spec.kind].append(edit);

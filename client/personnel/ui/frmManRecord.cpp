@@ -656,6 +656,21 @@ void frmManRecord::Form_Load()
         else if (auto* date = qobject_cast<QDateEdit*>(it.value()))
             m_freshDates.insert(it.key(), date->date());
     }
+    // What a new card proposes (a design text, the category's first post,
+    // the shift's defaults) is typed over; a record loaded for revision
+    // shows its own values.
+    for (auto it = m_freshTexts.cbegin(); it != m_freshTexts.cend(); ++it) {
+        auto* combo = qobject_cast<QComboBox*>(control(it.key()));
+        if (combo && combo->isEditable() && !it.value().isEmpty()) {
+            TypeOverValue(*combo);
+            m_proposingBoxes.append(combo);
+        }
+    }
+    for (const char* name : {"Qqzs", "Tqsj", "Ycsj"}) {
+        auto* box = qobject_cast<QLineEdit*>(control(QString::fromLatin1(name)));
+        TypeOverValue(*box);
+        m_proposingBoxes.append(box);
+    }
 }
 
 void frmManRecord::fillDepartments()
@@ -786,6 +801,9 @@ void frmManRecord::restoreFreshCard()
     qobject_cast<QLineEdit*>(control(QStringLiteral("Ycsj")))->setText(QStringLiteral("30"));
     findChild<QRadioButton*>(QStringLiteral("Kqfs_0"))->setChecked(true);
     m_shifts->setWeekdayMask(QStringLiteral("1111100"));
+    // Proposed anew, also where a proposal reads as the last card's.
+    for (QWidget* box : std::as_const(m_proposingBoxes))
+        TakeAsProposal(*box);
 }
 
 void frmManRecord::SetYgxx(const QString& record)
@@ -815,6 +833,12 @@ void frmManRecord::SetYgxx(const QString& record)
     }
     // A record without 工号 shows its 编号 there: the card's copy, which
     // follows a number typed since; a stored 工号 stays as stored.
+    // The record's fields are its own, never typed over; its number is the
+    // key it was loaded by.
+    for (const Field& f : Fields()) {
+        if (QWidget* w = control(f.control); w && w != YgBh)
+            TakeAsRecordField(*w);
+    }
     if (YgGh->text().isEmpty())
         m_workNumberCopy->copy();
     for (const QString& name : RememberedBoxes()) {

@@ -17,6 +17,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -277,6 +278,8 @@ private:
     bool m_transferRunning = false;
     // The 工号 the card copied from the 编号 follows it as the clerk types.
     FollowingCopy* m_workNumberCopy = nullptr;
+    // The boxes that show a new card's proposals.
+    QList<QWidget*> m_proposingBoxes;
     // Dates and amounts the program sets (the load, the fill, a correction)
     // run no change rules.
     int m_programSets = 0;

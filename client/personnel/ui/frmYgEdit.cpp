@@ -883,6 +883,8 @@ void frmYgEdit::SetYgxx(const QString& record)
         // A record without 工号 shows its 编号 there: the editor's copy.
         if (f.control == QLatin1String("YgBh") && YgGh->text().isEmpty())
             m_workNumberCopy->copy();
+        else if (f.control == QLatin1String("YgBh"))
+            TakeAsRecordField(*YgGh);
     }
     for (const QString& name : RememberedBoxes()) {
         auto* combo = qobject_cast<QComboBox*>(control(name));

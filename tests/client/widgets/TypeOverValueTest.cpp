@@ -171,7 +171,7 @@ TEST_P(TypeOverValueTest, AValueKeptFromTheLastEntryIsTypedOverAfterAClick)
     EXPECT_TRUE(form.edit->selectedText().isEmpty());
 
     ASSERT_TRUE(FocusOn(form.before));
-    KeptForNextEntry(*form.box());
+    TakeAsProposal(*form.box());
     WindowClick(form.edit, QPoint(form.edit->width() - 3, form.edit->height() / 2));
     ASSERT_EQ(QApplication::focusWidget(), form.box());
     EXPECT_EQ(form.edit->selectedText(), QStringLiteral("中餐"));
