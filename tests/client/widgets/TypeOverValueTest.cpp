@@ -184,6 +184,25 @@ TEST_P(TypeOverValueTest, AValueKeptFromTheLastEntryIsTypedOverAfterAClick)
     EXPECT_TRUE(form.edit->selectedText().isEmpty());
 }
 
+// A record loaded for revision shows its own fields: a click puts the cursor
+// where it was clicked, to put a letter right; Tab still selects the field.
+TEST_P(TypeOverValueTest, ARecordsFieldLoadedForRevisionTakesAClickWhereItLands)
+{
+    Form form(GetParam());
+    form.set(QStringLiteral("王芳"));
+    TakeAsRecordField(*form.box());
+    ASSERT_TRUE(FocusOn(form.before));
+    WindowClick(form.edit, QPoint(form.edit->width() - 3, form.edit->height() / 2));
+    ASSERT_EQ(QApplication::focusWidget(), form.box());
+    EXPECT_TRUE(form.edit->selectedText().isEmpty());
+    form.type(QStringLiteral("芳"));
+    EXPECT_EQ(form.edit->text(), QStringLiteral("王芳芳"));
+
+    ASSERT_TRUE(FocusOn(form.before));
+    WindowKey(Qt::Key_Tab, QStringLiteral("\t"), Qt::NoModifier, &form.window);
+    EXPECT_EQ(form.edit->selectedText(), QStringLiteral("王芳芳"));
+}
+
 // A combo box's arrow still opens its list when a click enters the box there.
 TEST(TypeOverComboBoxTest, AClickOnTheArrowOpensTheList)
 {

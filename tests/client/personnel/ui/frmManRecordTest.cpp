@@ -573,6 +573,42 @@ TEST_F(frmManRecordTest, OnlyTheWorkNumberTheCardCopiedFollowsTheNumber)
     }
 }
 
+// A new card proposes its design texts (汉族, 甘肃, …): a click into one
+// selects it, and what the clerk types takes its place. A record loaded for
+// revision shows its own: a click puts the cursor where it lands.
+TEST_F(frmManRecordTest, ANewCardsProposalsAreTypedOverARecordsFieldsAreNot)
+{
+    frmManRecord& c = open();
+    c.SetTag(" ");
+    ASSERT_TRUE(ShowActive(&c));
+    c.YgxxTab->setCurrentIndex(1);
+    QComboBox* mz = combo("Mz");
+    const auto clickAtEnd = [&] {
+        ASSERT_TRUE(FocusOn(c.Jg));
+        QLineEdit* edit = mz->lineEdit();
+        WindowClick(edit, QPoint(edit->width() - 3, edit->height() / 2));
+        ASSERT_EQ(QApplication::focusWidget(), mz);
+    };
+    ASSERT_EQ(mz->currentText(), "汉族");
+    clickAtEnd();
+    EXPECT_EQ(mz->lineEdit()->selectedText(), "汉族");
+    WindowType(QStringLiteral("回族"), &c);
+    EXPECT_EQ(mz->currentText(), "回族");
+
+    // The next new card proposes 汉族 again.
+    c.SetTag(" ");
+    clickAtEnd();
+    EXPECT_EQ(mz->lineEdit()->selectedText(), "汉族");
+
+    const QString record = QStringLiteral("<编号>0077</编号>\r\n<民族>汉族</民族>");
+    c.SetTag(record);
+    c.SetYgxx(record);
+    clickAtEnd();
+    EXPECT_TRUE(mz->lineEdit()->selectedText().isEmpty());
+    WindowType(QStringLiteral("x"), &c);
+    EXPECT_EQ(mz->currentText(), "汉族x");
+}
+
 // A card where the clerk gave no 工号 stores his 编号 as 工号: the number
 // typed over the proposal after a click, saved through the staff list.
 TEST_F(frmManRecordTest, AWorkNumberNotGivenIsStoredAsTheNumberTyped)
