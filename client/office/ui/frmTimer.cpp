@@ -618,6 +618,8 @@ void frmTimer::CmdModify_Click()
         return;
     if (code == 0) {
         m_rwxxQd->Matrix().SetRowTexts(row, cells);
+        // The task settled stays shown as its row: its fields are its own.
+        TakeProposedAs(false);
     } else {
         // The row shows what the server holds: a 完成 it lacks would let the
         // archive take an active reminder, and a retry would re-arm twice.
