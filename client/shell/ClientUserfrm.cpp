@@ -14,6 +14,7 @@
 #include "client/common/ui/ProtocolTreeStore.h"
 #include "client/common/ui/SaveUnconfirmed.h"
 #include "client/core/RightsList.h"
+#include "client/widgets/TypeOverValue.h"
 #include "shared/auth/OperatorRecord.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
@@ -87,6 +88,7 @@ void Userfrm::buildWindow()
     UserDept = new QComboBox(this);
     UserDept->setObjectName(QStringLiteral("UserDept"));
     UserDept->setEditable(true);
+    TypeOverValue(*UserDept);  // the department the category proposes is typed over
     UserIP = lineEdit(QStringLiteral("UserIP"));
     UserIP->installEventFilter(this);
     PrivList = new QListWidget(this);
@@ -276,6 +278,7 @@ void Userfrm::RVLTrVw_DblClick()
     using tavo::auth::OperatorRecord;
     UserName->setText(OperatorRecord::fieldValue(record, OperatorRecord::kName));
     UserDept->setEditText(OperatorRecord::fieldValue(record, OperatorRecord::kDept));
+    TakeAsRecordField(*UserDept);
     UserPass->setText(OperatorRecord::fieldValue(record, OperatorRecord::kPassword));
     m_shownRights = OperatorRecord::fieldValue(record, OperatorRecord::kRights);
     m_rights = m_shownRights;

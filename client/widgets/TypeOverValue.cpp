@@ -14,14 +14,16 @@ namespace hostra {
 namespace {
 
 // Watches the box (the widget that takes the focus: the line edit, or the
-// combo box around it) and the line edit that holds its text.
+// combo box around it) and the line edit that holds its text (which a click
+// reaches).
 class TypeOver : public QObject {
     Q_OBJECT
 public:
-    TypeOver(QWidget& box, QLineEdit& edit, bool clickSelects = false)
-        : QObject(&box), m_edit(&edit), m_clickSelects(clickSelects)
+    TypeOver(QWidget& box, QLineEdit& edit) : QObject(&box), m_box(&box), m_edit(&edit)
     {
         box.installEventFilter(this);
+        if (&edit != &box)
+            edit.installEventFilter(this);
         // The clerk's own change comes with textEdited, just before
         // textChanged; any other change is the program's.
         connect(&edit, &QLineEdit::textEdited, this, [this] {
@@ -45,24 +47,32 @@ public:
     }
     // How many changes the clerk has typed into the box.
     int edits() const { return m_edits; }
+    // Whether the value shown is the program's from now on (kept, proposed
+    // or a loaded number) or a record's field.
+    void takeAsProgramValue(bool program) { m_programValue = program; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show) {
+        if (watched == m_box && event->type() == QEvent::Show) {
             select();
-        } else if (event->type() == QEvent::FocusIn) {
+        } else if (watched == m_box && event->type() == QEvent::FocusIn) {
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
             if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
                 select();
             // The press that gave the focus comes next: it would put the
             // cursor where it was clicked and drop the selection.
-            m_clickEntering = m_clickSelects && reason == Qt::MouseFocusReason;
+            m_clickEntering = reason == Qt::MouseFocusReason;
             if (m_clickEntering)
                 selectProgramValue();
-        } else if (event->type() == QEvent::FocusOut) {
+        } else if (watched == m_box && event->type() == QEvent::FocusOut) {
             m_clickEntering = false;
         } else if (m_clickEntering && isLeftButton(event)) {
+            // A click on a combo box's arrow opens its list as ever.
+            if (watched != m_edit) {
+                m_clickEntering = false;
+                return QObject::eventFilter(watched, event);
+            }
             // The click that entered the box, up to its release: the
             // program's value stays selected whole (a value the program puts
             // in meanwhile is selected as it comes).
@@ -102,10 +112,10 @@ private:
         }
     }
 
+    QPointer<QWidget> m_box;
     QPointer<QLineEdit> m_edit;
-    const bool m_clickSelects;
     bool m_edited = false;
-    // The value shown is the program's: put in or proposed, not edited
+    // The value shown is the program's: put in, kept or loaded, not edited
     // by the clerk since.
     bool m_programValue = true;
     // A click is entering the box (its press and release still to come).
@@ -117,18 +127,65 @@ private:
 
 void TypeOverValue(QLineEdit& box)
 {
-    new TypeOver(box, box);
+    if (!TypeOver::Of(&box))
+        new TypeOver(box, box);
 }
 
 void TypeOverValue(QComboBox& box)
 {
-    if (QLineEdit* edit = box.lineEdit())
+    if (QLineEdit* edit = box.lineEdit(); edit && !TypeOver::Of(&box))
         new TypeOver(box, *edit);
 }
 
-void TypeOverProposedValue(QLineEdit& box)
+bool TypesOver(const QWidget& box)
 {
-    new TypeOver(box, box, true);
+    return TypeOver::Of(&box) != nullptr;
+}
+
+void TakeAsProposal(QWidget& box)
+{
+    if (TypeOver* typeOver = TypeOver::Of(&box))
+        typeOver->takeAsProgramValue(true);
+}
+
+void TakeAsRecordField(QWidget& box)
+{
+    if (TypeOver* typeOver = TypeOver::Of(&box))
+        typeOver->takeAsProgramValue(false);
+}
+
+FollowingCopy::FollowingCopy(QLineEdit& copy, QLineEdit& source) : QObject(&copy), m_copy(&copy), m_source(&source)
+{
+    connect(&source, &QLineEdit::textChanged, this, [this] {
+        if (m_following)
+            follow();
+    });
+    // The clerk's own 工号, or a value the program put in for another reason.
+    connect(&copy, &QLineEdit::textEdited, this, [this] { m_following = false; });
+    connect(&copy, &QLineEdit::textChanged, this, [this] {
+        if (!m_copying)
+            m_following = false;
+    });
+}
+
+void FollowingCopy::copy()
+{
+    m_following = true;
+    follow();
+}
+
+void FollowingCopy::stop()
+{
+    m_following = false;
+}
+
+void FollowingCopy::follow()
+{
+    if (!m_copy || !m_source)
+        return;
+    m_copying = true;
+    m_copy->setText(m_source->text());
+    m_copying = false;
 }
 
 TypeOverAfter::TypeOverAfter(QLineEdit& box) : TypeOverAfter(box, &box) {}
@@ -149,8 +206,13 @@ TypeOverAfter::~TypeOverAfter()
     // as typed: none is wiped by a selection.
     if (TypingHeldFor(m_box))
         return;
-    if (const TypeOver* typeOver = TypeOver::Of(m_box); typeOver && typeOver->edits() != m_edits)
+    TypeOver* typeOver = TypeOver::Of(m_box);
+    if (typeOver && typeOver->edits() != m_edits)
         return;
+    // The number names the record loaded: the program's, typed over
+    // however the clerk comes back to it.
+    if (typeOver)
+        typeOver->takeAsProgramValue(true);
     m_edit->selectAll();
 }
 

@@ -32,7 +32,10 @@ xdotool:
     and two more keys while the server is stopped (SIGSTOP) for a few
     seconds: once the server goes on (SIGCONT) the box holds every key typed
     and that folio was loaded once; then Enter and a charge added with 增加,
-    which is stored on the folio typed;
+    which is stored on the folio typed, and the same charge again, its name
+    typed after a click into the name box that kept it: stored as typed;
+  - a new employee's number typed over the card's proposal: the 工号 box
+    follows it and the employee is stored with it as 工号;
   - in 签单记账 type one open folio's number, then the other's over it: the
     second takes the first's place and loads; a slip added with 增加 while
     the server is stopped, and the window closed by its title bar meanwhile:
@@ -609,12 +612,24 @@ class Day:
         if "<%s>" % name in self.store.database(STAFF_DETAIL):
             raise DesktopError("the entry declined was stored")
 
+    def staff_record(self, number):
+        """The employee's record in the staff detail database, whatever his
+        department ("" while none holds him)."""
+        text = self.store.database(STAFF_DETAIL)
+        for department in xdesk._element_names(text):
+            found = self.store.record(STAFF_DETAIL, department, number)
+            if found:
+                return found
+        return ""
+
     def card_number_typed_over(self):
         """A new employee on the record card: the number box entered by a
-        click proposes the next number, and the 工号 takes it too; the
+        click proposes the next number, and the 工号 takes a copy of it; the
         clerk's own number typed right after the click replaces the
-        proposal, and so does his 工号 typed after a click into that box.
-        The entry is thrown away."""
+        proposal, and the copy in 工号 follows it. Saved without a 工号 of
+        his own, the employee is stored with his number as 工号. On the next
+        card the clerk's own 工号, typed after a click into its box, stays
+        his when he types another number. That entry is thrown away."""
         staff = self.open_function("alt+h", 5, "^员工信息管理$")
         settle()
         staff.click(*STAFF_ADD)
@@ -625,28 +640,54 @@ class Day:
         settle()  # the proposal comes once the box has the focus
         card.type("0099", delay_ms=KEYBOARD_MS)
         settle(0.5)
+        number = card.copied_text(*CARD_NUMBER)
+        if number != "0099":
+            raise DesktopError("the number box holds %r after 0099 was typed over the proposal" % number)
+        work_number = card.copied_text(*CARD_WORK_NUMBER)
+        if work_number != "0099":
+            raise DesktopError("the 工号 holds %r after 0099 was typed into the number box" % work_number)
+        # The name, then by Tab past the 工号 and the post to the department,
+        # the first of its list.
+        card.click(*CARD_NAME)
+        card.type("孙七")
+        card.key("Tab", "Tab", "Tab", "Down")
+        settle(0.5)
+        card.key("alt+F4")
+        self.answer("^确认$", "y")
+        wait_until(lambda: self.staff_record("0099"), 60, "employee 0099 stored")
+        stored = self.staff_record("0099")
+        if tag(stored, "编号") != "0099" or tag(stored, "工号") != "0099" or tag(stored, "姓名") != "孙七":
+            raise DesktopError("employee 0099 is stored as %r" % stored)
+        self.desktop.wait_gone(card)
+        settle()
+
+        # The next card: the clerk's own 工号, then another number.
+        staff.click(*STAFF_ADD)
+        card = self.desktop.wait_window("^员工信息$", 60)
+        settle()
+        card.click(*CARD_NUMBER)
+        settle()
         proposed = card.copied_text(*CARD_WORK_NUMBER)
         if not proposed or not proposed.isdigit():
             raise DesktopError("no number was proposed: the 工号 holds %r" % proposed)
-        number = card.copied_text(*CARD_NUMBER)
-        if number != "0099":
-            raise DesktopError("the number box holds %r after 0099 was typed over the proposal %r"
-                               % (number, proposed))
-        # Into the 工号 by a click from another box: the proposal there is
-        # typed over too.
+        # Into the 工号 by a click: the copy there is typed over too.
         card.click(*CARD_NAME)
         card.click(*CARD_WORK_NUMBER)
         card.type("8800123", delay_ms=KEYBOARD_MS)
         settle(0.5)
+        card.click(*CARD_NUMBER)
+        card.type("0123", delay_ms=KEYBOARD_MS)
+        settle(0.5)
+        number = card.copied_text(*CARD_NUMBER)
         work_number = card.copied_text(*CARD_WORK_NUMBER)
-        if work_number != "8800123":
-            raise DesktopError("the 工号 holds %r after 8800123 was typed over %r" % (work_number, proposed))
+        if (number, work_number) != ("0123", "8800123"):
+            raise DesktopError("the number and 工号 hold %r and %r, typed 0123 and 8800123" % (number, work_number))
         card.key("alt+F4")
         self.answer("^确认$", "n")
         self.desktop.wait_gone(card)
         staff.key("alt+F4")
         self.desktop.wait_gone(staff)
-        if "<0099>" in self.store.database(STAFF_DETAIL):
+        if self.staff_record("0123"):
             raise DesktopError("the entry thrown away was stored")
 
     def typing_during_a_wait(self):
@@ -693,8 +734,26 @@ class Day:
             raise DesktopError("the charges stored on %s are %r" % (older, charge))
         if self.folio_entries(newer, "餐饮娱乐费用"):
             raise DesktopError("a charge went on folio %s, shown before the number was typed" % newer)
+        self.second_equal_charge(fee, older)
         fee.key("alt+F4")
         self.desktop.wait_gone(fee)
+
+    def second_equal_charge(self, fee, folio):
+        """The charge's name stays in its box after the posting: the clerk
+        clicks into it and types the same name again, then the amount, and
+        adds it. The second charge is stored as typed, "中餐", never
+        appended to the name kept."""
+        settle()  # the window shows the posting
+        fee.click(*FEE_CHARGE_NAME)
+        fee.type("中餐")
+        fee.click(*FEE_CHARGE_AMOUNT)
+        fee.type("66")
+        fee.click(*FEE_ADD)
+        wait_until(lambda: len(self.folio_entries(folio, "餐饮娱乐费用")) >= 2, 30, "the second charge stored")
+        charges = self.folio_entries(folio, "餐饮娱乐费用")
+        names = [tag(c, "费用名称") for c in charges]
+        if names != ["中餐", "中餐"] or any(tag(c, "金额") != "66.00" for c in charges):
+            raise DesktopError("the charges stored on %s are %r" % (folio, charges))
 
     def log_lines(self, content):
         """Today's operation-log records of that content."""

@@ -31,6 +31,7 @@
 #include "client/personnel/rules/TopLevelElements.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
+#include "client/widgets/TypeOverValue.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
@@ -259,6 +260,9 @@ void frmCheck::buildControls()
                    QStringLiteral("迟到后如果迟到时间太长，则按照这个分钟数字计算。数字为零，表示按照实际分钟数计算。"));
     m_ztXe = Named(new QLineEdit(QStringLiteral("30"), tabs[1]), QStringLiteral("ZtXe"),
                    QStringLiteral("早退时如果早退时间太长，则按照这个分钟数字计算。数字为零，表示按照实际分钟数计算。"));
+    // Their proposals (0, 30) and what an absence added keeps are typed over.
+    for (QLineEdit* box : {m_qqzs, m_qqsm, m_cdXe, m_ztXe})
+        TypeOverValue(*box);
     m_makeQq = Button(tabs[1], QStyle::SP_FileDialogNewFolder, QStringLiteral("MakeQq"), QString());
     m_addQq = Button(tabs[1], QStyle::SP_FileDialogStart, QStringLiteral("AddQq"),
                      QStringLiteral("根据请假条或其他单据，增加人工考勤信息，如临时外出请假等。"));
@@ -1202,6 +1206,9 @@ void frmCheck::AddQq_Click()
                               tavo::SanitizeFieldText(m_ygBh->currentText()) + QLatin1Char(':') +
                                   tavo::SanitizeFieldText(m_qqlb->currentText()) + QStringLiteral(", 折算:") +
                                   m_qqzs->text());
+    if (self)
+        for (QLineEdit* box : {m_qqzs, m_qqsm})
+            TakeAsProposal(*box);
 }
 
 void frmCheck::DelQq_Click()

@@ -5,6 +5,7 @@
 #include "client/common/ui/ListHelpers.h"
 #include "client/core/ProtocolApi.h"
 #include "client/core/ReplyFrame.h"
+#include "client/widgets/TypeOverValue.h"
 #include "shared/auth/OperatorRecord.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
@@ -76,6 +77,7 @@ RVLView::RVLView(tavo::TreeStore& store, QWidget* owner) : QWidget(owner, Qt::Wi
     m_dbPath->setObjectName(QStringLiteral("DBpath"));
     m_dbPath->setEditable(true);
     m_dbPath->setInsertPolicy(QComboBox::NoInsert);
+    TypeOverValue(*m_dbPath);  // the folder proposed is typed over
     m_fmtFile = new QComboBox(frame);
     m_fmtFile->setObjectName(QStringLiteral("FmtFile"));
     m_fmtFile->setEditable(true);

@@ -12,6 +12,7 @@
 #include "client/devices/ui/MCIPlayer.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
+#include "client/widgets/TypeOverValue.h"
 #include "shared/text/TextUtil.h"
 
 #include <QCheckBox>
@@ -108,6 +109,9 @@ void PicCap::buildWindow()
     Label5 = new QLabel(QStringLiteral("灵敏系数："), Frame1);
     ZipFact = new QLineEdit(QStringLiteral("50"), Frame1);
     ZipFact->setObjectName(QStringLiteral("ZipFact"));
+    // The interval and the sensitivity proposed are typed over.
+    TypeOverValue(*Sec);
+    TypeOverValue(*ZipFact);
     ZipFact->setToolTip(QStringLiteral("压缩存储的控制系数,即当采集到的图片变化系数小于该数值，就将忽略，不保存。"));
     DogActv = new QCheckBox(QStringLiteral("启动报警"), Frame1);
     DogActv->setObjectName(QStringLiteral("DogActv"));

@@ -206,6 +206,11 @@ FyxxFrm::FyxxFrm(ProtocolApi& api, JzhxxFrm& folioView, tavo::TreeStore& store, 
     m_zhye = TotalField("Zhye", this, QStringLiteral("总信用额减去总消费额的值"));
     m_jbdw = Field("Jbdw", this);
     m_jsr = Field("Jsr", this);
+    // The guest and room proposed by the folio, the room's telephone and the
+    // operator are the program's: typed over, as they are when kept for the
+    // next entry.
+    for (QLineEdit* box : {m_krxm, m_fjh, m_fjdh, m_jbdw, m_jsr})
+        TypeOverValue(*box);
     m_timer1 = new QTimer(this);
     m_timer1->setObjectName(QStringLiteral("Timer1"));
 
@@ -288,6 +293,15 @@ void FyxxFrm::BuildTabs()
                 box = new QLineEdit(panel);
             }
             box->setObjectName(QString::fromLatin1(field.name));
+            // What the panel keeps from the last entry or proposes (the
+            // time, a credit limit, an amount tidied) is typed over.
+            if (auto* edit = qobject_cast<QLineEdit*>(box)) {
+                TypeOverValue(*edit);
+                m_entryBoxes[spec.kind].append(edit);
+            } else if (auto* combo = qobject_cast<QComboBox*>(box)) {
+                TypeOverValue(*combo);
+                m_entryBoxes[spec.kind].append(combo);
+            }
             panelFields->addWidget(new QLabel(QString::fromUtf16(field.caption), panel), n / 4, (n % 4) * 2);
             panelFields->addWidget(box, n / 4, (n % 4) * 2 + 1);
             ++n;

@@ -20,6 +20,7 @@
 #include "shared/text/Money.h"
 
 #include <QList>
+#include <QMap>
 #include <QPair>
 #include <QPointer>
 #include <QString>
@@ -264,6 +265,9 @@ private:
     QTimer* m_timer1 = nullptr;
     QTabWidget* m_tabs = nullptr;
     QList<FlexGrid*> m_grids;
+    // Each entry panel's text and list boxes, which keep their values for
+    // the kind's next entry.
+    QMap<folios::ChargeKind, QList<QWidget*>> m_entryBoxes;
 
     folios::FolioAccount m_account;
     bool m_accountLoaded = false;

@@ -429,6 +429,13 @@ void FyxxFrm::PostEntry(const Posting& posting)
     }
     for (const QString& field : posting.cleared)
         SetFieldText(field, QString());
+    // What the panel and the shared fields keep is the next entry's
+    // proposal: a click into a box selects it, and a name typed again takes
+    // its place ("中餐", never "中餐中餐").
+    for (QWidget* box : m_entryBoxes.value(posting.kind))
+        TakeAsProposal(*box);
+    for (QWidget* box : {static_cast<QWidget*>(m_krxm), static_cast<QWidget*>(m_fjh), static_cast<QWidget*>(m_fjdh)})
+        TakeAsProposal(*box);
     // A folio shown meanwhile (another window set it) keeps its own rows.
     if (m_account.folio() == posting.folio) {
         // As it stands: an earlier click's, when that one was found standing.
@@ -500,6 +507,9 @@ void FyxxFrm::DeleteEntry(const Removal& removal)
         return;
     }
     removal.putBack(cells);
+    // The entry taken back to be put right: its values are its own.
+    for (QWidget* box : m_entryBoxes.value(removal.kind))
+        TakeAsRecordField(*box);
     if (m_account.folio() == folio) {
         m_account.removeEntry(removal.kind, key);
         // The next newest is selected, so deletions go on backwards.

@@ -104,6 +104,9 @@ QdjzFrm::QdjzFrm(ProtocolApi& api, JzhxxFrm& folioView, QWidget* parent)
     m_zhxfe->setAlignment(Qt::AlignRight);
     m_jbdw = edit("Jbdw");
     m_jsr = edit("Jsr");
+    // The folio's guest and room, and the operator, are the program's.
+    for (QLineEdit* box : {m_krxm, m_fjh, m_jbdw, m_jsr})
+        TypeOverValue(*box);
     m_timer1 = new QTimer(this);
     m_timer1->setObjectName(QStringLiteral("Timer1"));
 
@@ -139,6 +142,13 @@ QdjzFrm::QdjzFrm(ProtocolApi& api, JzhxxFrm& folioView, QWidget* parent)
             box = new QLineEdit(panel);
         }
         box->setObjectName(QString::fromLatin1(f.name));
+        // What the panel keeps from the last slip, or proposes from the
+        // category, is typed over.
+        if (auto* list = qobject_cast<QComboBox*>(box))
+            TypeOverValue(*list);
+        else
+            TypeOverValue(*static_cast<QLineEdit*>(box));
+        m_entryBoxes.append(box);
         panelFields->addWidget(new QLabel(QString::fromUtf16(f.caption), panel), n / 3, (n % 3) * 2);
         panelFields->addWidget(box, n / 3, (n % 3) * 2 + 1);
         ++n;
@@ -535,6 +545,12 @@ void QdjzFrm::XfAdd_Click()
         if (!self)
             return;
         Control<QLineEdit>(QStringLiteral("Xfje"))->clear();
+        // What the panel and the guest's fields keep is the next slip's
+        // proposal: typed over after a click.
+        for (QWidget* box : m_entryBoxes)
+            TakeAsProposal(*box);
+        TakeAsProposal(*m_krxm);
+        TakeAsProposal(*m_fjh);
         // Another folio loaded meanwhile keeps its own rows.
         if (m_account.folio() == folio) {
             // As it stands: an earlier click's, when that one was found standing.
@@ -610,6 +626,9 @@ void QdjzFrm::XfDel_Click()
             else if (auto* edit = qobject_cast<QLineEdit*>(field))
                 edit->setText(value);
         }
+        // The slip taken back to be put right: its values are its own.
+        for (QWidget* box : m_entryBoxes)
+            TakeAsRecordField(*box);
         if (m_account.folio() == folio) {
             m_account.removeEntry(ChargeKind::Catering, key);
             const QList<QStringList> left = m_account.rows(ChargeKind::Catering);

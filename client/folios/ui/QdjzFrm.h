@@ -11,6 +11,7 @@
 #include "client/folios/rules/ChargeLedger.h"
 #include "client/folios/rules/FolioAccount.h"
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -107,6 +108,8 @@ private:
     QLineEdit* m_zhxfe = nullptr;
     QLineEdit* m_jbdw = nullptr;
     QLineEdit* m_jsr = nullptr;
+    // The slip panel's boxes, which keep their values for the next slip.
+    QList<QWidget*> m_entryBoxes;
     FlexGrid* m_grid = nullptr;
     QTimer* m_timer1 = nullptr;
     folios::FolioAccount m_account;

@@ -11,6 +11,7 @@
 #include "client/print/PrtFormat.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
+#include "client/widgets/TypeOverValue.h"
 #include "shared/ui/MessageSink.h"
 
 #include <QApplication>
@@ -75,6 +76,7 @@ PlDyxf::PlDyxf(ProtocolApi& api, LoginState& login, QWidget* owner)
     m_sepFlg = new QComboBox(this);
     m_sepFlg->setObjectName(QStringLiteral("SepFlg"));
     m_sepFlg->setEditable(true);
+    TypeOverValue(*m_sepFlg);  // the separator proposed is typed over
     m_sepFlg->setInsertPolicy(QComboBox::NoInsert);
     m_sepFlg->setToolTip(QStringLiteral("请选择导入文件中采用的分隔符，也可以输入分割字符或字符串"));
     m_sepFlg->addItems(ListSeparatorNames());

@@ -12,6 +12,7 @@
 #include "client/messaging/rules/SmsRules.h"
 #include "client/messaging/ui/SourceList.h"
 #include "client/widgets/FlexGrid.h"
+#include "client/widgets/TypeOverValue.h"
 #include "shared/text/TextUtil.h"
 #include "shared/ui/MessageSink.h"
 
@@ -130,6 +131,7 @@ QfdxFrm::QfdxFrm(QWidget* owner) : QWidget(owner, Qt::Window)
     m_smsList->SetTextMatrix(0, 1, kTextTitle);
     m_smsFile = new QLineEdit(kDefaultSmsFile, page2);
     m_smsFile->setObjectName(QStringLiteral("SmsFile"));
+    TypeOverValue(*m_smsFile);  // the file proposed is typed over
     m_smsFile->setToolTip(QStringLiteral("通常可以指向网络接口文件."));
     m_smsNum = new QLabel(page2);
     m_smsNum->setObjectName(QStringLiteral("SmsNum"));

@@ -12,6 +12,7 @@
 #include "client/messaging/rules/MailTransport.h"
 #include "client/messaging/ui/SourceList.h"
 #include "client/widgets/FlexGrid.h"
+#include "client/widgets/TypeOverValue.h"
 #include "shared/text/TextUtil.h"
 #include "shared/ui/MessageSink.h"
 
@@ -132,6 +133,9 @@ QfyjFrm::QfyjFrm(QWidget* owner) : QWidget(owner, Qt::Window)
     m_batchSend->setChecked(true);
     m_batchNum = new QLineEdit(QStringLiteral("5"), page2);
     m_batchNum->setObjectName(QStringLiteral("BatchNum"));
+    // The batch size and the subject proposed are typed over.
+    TypeOverValue(*m_batchNum);
+    TypeOverValue(*m_emailZt);
     m_currSendFlg = new QCheckBox(QStringLiteral("从当前邮件开始发送"), page2);
     m_currSendFlg->setObjectName(QStringLiteral("CurrSendFlg"));
     m_autoReceive = new QCheckBox(QStringLiteral("自动收取回信、退信"), page2);

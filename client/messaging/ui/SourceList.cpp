@@ -11,6 +11,7 @@
 #include "client/messaging/rules/TemplateBraces.h"
 #include "client/messaging/ui/ListFileReader.h"
 #include "client/widgets/FlexGrid.h"
+#include "client/widgets/TypeOverValue.h"
 #include "shared/ui/MessageSink.h"
 
 #include <QClipboard>
@@ -74,6 +75,7 @@ SourceList::SourceList(const SourceListSettings& settings, QWidget* parent) : QW
         m_sepFlg->addItems(ListSeparatorNames());
         m_sepFlg->setCurrentIndex(-1);
         m_sepFlg->setEditText(QStringLiteral(" "));
+        TypeOverValue(*m_sepFlg);  // the separator proposed is typed over
         top->addWidget(new QLabel(QStringLiteral("分隔符："), this), 1, 0);
         top->addWidget(m_sepFlg, 1, 1);
     }

@@ -28,6 +28,7 @@
 #include "client/shell/WindowPlacement.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
+#include "client/widgets/TypeOverValue.h"
 #include "shared/text/TextUtil.h"
 #include "shared/ui/MessageSink.h"
 
@@ -152,6 +153,12 @@ void frmTimer::BuildWindow()
     m_dqsj = Text("Dqsj", this, true);
     m_mbrq->installEventFilter(this);
     m_mbsj->installEventFilter(this);
+    // The number, kind, state and time a new task is proposed are typed
+    // over; a task loaded for revision is not.
+    TypeOverValue(*m_rwdh);
+    TypeOverValue(*m_rwzl);
+    TypeOverValue(*m_rwzt);
+    TypeOverValue(*m_sssj);
 
     const QList<QPair<QString, QWidget*>> fields = {
         {QStringLiteral("任务单号"), m_rwdh}, {QStringLiteral("任务种类"), m_rwzl}, {QStringLiteral("任务状态"), m_rwzt},
@@ -339,6 +346,7 @@ void frmTimer::ShowTaskRow(int row)
         m_sssj->setText(cells.value(kTaskDoneTime));
         m_jbr->setText(cells.value(kTaskDoneBy));
     }
+    TakeProposedAs(false);
     m_shownEntries = EntryValues();
 }
 
@@ -426,6 +434,18 @@ void frmTimer::Prepare()
     m_sssj->setText(now.toString(kTimeFormat));
     m_jsr->setText(m_session.userName);
     m_jbdw->setText(m_session.dept);
+    TakeProposedAs(true);
+}
+
+void frmTimer::TakeProposedAs(bool proposals)
+{
+    for (QWidget* box : {static_cast<QWidget*>(m_rwdh), static_cast<QWidget*>(m_rwzl),
+                         static_cast<QWidget*>(m_rwzt), static_cast<QWidget*>(m_sssj)}) {
+        if (proposals)
+            TakeAsProposal(*box);
+        else
+            TakeAsRecordField(*box);
+    }
 }
 
 QStringList frmTimer::TaskCells() const
@@ -534,6 +554,8 @@ void frmTimer::Store(const QString& key)
         m_rwxxQd->SetRows(m_rwxxQd->Rows() + 1);
     m_rwxxQd->Matrix().SetRowTexts(m_rwxxQd->Rows() - 1, cells);
     m_rwdh->setText(stored);
+    // The task stored stays shown as the row it now is.
+    TakeProposedAs(false);
     AutoFitGrid(*m_rwxxQd);
 }
 
@@ -596,6 +618,8 @@ void frmTimer::CmdModify_Click()
         return;
     if (code == 0) {
         m_rwxxQd->Matrix().SetRowTexts(row, cells);
+        // The task settled stays shown as its row: its fields are its own.
+        TakeProposedAs(false);
     } else {
         // The row shows what the server holds: a 完成 it lacks would let the
         // archive take an active reminder, and a retry would re-arm twice.

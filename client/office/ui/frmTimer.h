@@ -116,6 +116,9 @@ private:
     QList<QStringList> DataRows() const;
     QStringList ListedKeys() const;
     void Prepare();
+    // The proposed boxes show proposals (a new task) or the task's own
+    // values (stored, or loaded for revision).
+    void TakeProposedAs(bool proposals);
     void Store(const QString& key);
     // The task the fields show, as an add stores it (its key cell empty).
     QStringList TaskCells() const;

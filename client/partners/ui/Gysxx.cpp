@@ -17,6 +17,7 @@
 #include "client/partners/ui/Gyszx.h"
 #include "client/partners/ui/SupplierSheet.h"
 #include "client/widgets/FlexGrid.h"
+#include "client/widgets/TypeOverValue.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 #include "shared/ui/MessageSink.h"
@@ -145,6 +146,8 @@ Gysxx::Gysxx(QWidget* parent) : QDialog(parent)
     m_czy = m_byControl.value(QStringLiteral("czy"));
     m_cjrq->setReadOnly(true);
     m_czy->setReadOnly(true);
+    // The number proposed for a new supplier is typed over.
+    TypeOverValue(*m_khbh);
 
     // The load step: the combo boxes' category lists.
     load_ParaList(m_sshy, categories, kTradeTag);
@@ -197,6 +200,9 @@ void Gysxx::Fill(const QString& record)
     m_creditTag = tavo::GetTagValue(record, partners::kSupplierCreditTag);
     m_productTag = tavo::GetTagValue(record, partners::kSupplierProductTag);
     m_opened = m_khbh->text();
+    // A supplier's own number, loaded for revision; a new one's is proposed
+    // after the fill.
+    TakeAsRecordField(*m_khbh);
     m_claimed.clear();
 }
 

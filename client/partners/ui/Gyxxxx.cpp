@@ -10,6 +10,7 @@
 #include "client/core/LoginState.h"
 #include "client/core/ParameterSet.h"
 #include "client/print/PrtFormat.h"
+#include "client/widgets/TypeOverValue.h"
 #include "shared/ui/MessageSink.h"
 
 #include <QCloseEvent>
@@ -99,6 +100,10 @@ Gyxxxx::Gyxxxx(QWidget* parent) : QDialog(parent)
 
     m_czy = Line("czy", page);
     m_cjrq = Line("cjrq", page);
+    // The number, operator and date proposed for new supply information are
+    // typed over; those of one loaded for revision are not.
+    for (QLineEdit* box : {m_xxbh, m_czy, m_cjrq})
+        TypeOverValue(*box);
     m_bcCmd = new QPushButton(QStringLiteral("[&S].保存"), page);
     m_bcCmd->setObjectName(QStringLiteral("bc_cmd"));
     m_cmdSinglePrint = new QPushButton(QStringLiteral("[&P].打印"), page);
@@ -148,8 +153,10 @@ void Gyxxxx::SetField(const QString& tag, const QString& value)
 {
     if (tag == QStringLiteral("供应信息"))
         m_gyxx->setPlainText(value);
-    else if (QLineEdit* box = m_lines.value(tag))
+    else if (QLineEdit* box = m_lines.value(tag)) {
         box->setText(value);
+        TakeAsRecordField(*box);
+    }
 }
 
 partners::SupplyInfoFields Gyxxxx::Fields() const

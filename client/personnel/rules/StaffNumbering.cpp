@@ -167,10 +167,7 @@ QString StaffNumbering::NumberLookupCondition(const QString& number)
 NumberProposal StaffNumbering::enterNumberBox(const QString& number, const QString& workNumber)
 {
     NumberProposal p = enterNameBox(number);
-    if (p.setNumber && workNumber.isEmpty()) {
-        p.setWorkNumber = true;
-        p.workNumber = p.number;
-    }
+    p.copyToWorkNumber = p.setNumber && workNumber.isEmpty();
     return p;
 }
 

@@ -20,8 +20,9 @@ namespace hostra {
 struct NumberProposal {
     bool setNumber = false;
     QString number;
-    bool setWorkNumber = false;
-    QString workNumber;
+    // The 工号 becomes a copy of the number, which follows the number as
+    // the clerk types his own over the proposal.
+    bool copyToWorkNumber = false;
 };
 
 // What an editor does when its number box loses the focus: load the stored
@@ -63,7 +64,7 @@ public:
     static QString NumberLookupCondition(const QString& number);
 
     // The number box gets the focus: an empty box gets the proposal, and an
-    // empty 工号 box gets it too.
+    // empty 工号 box becomes its copy.
     NumberProposal enterNumberBox(const QString& number, const QString& workNumber);
     // The name box gets the focus: an empty number box gets the proposal;
     // 工号 is left alone.

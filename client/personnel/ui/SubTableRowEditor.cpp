@@ -3,6 +3,7 @@
 #include "client/common/ui/GridFit.h"
 #include "client/common/ui/GridRows.h"
 #include "client/widgets/FlexGrid.h"
+#include "client/widgets/TypeOverValue.h"
 #include "shared/text/TextUtil.h"
 
 #include <QComboBox>
@@ -27,7 +28,17 @@ const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 
 }  // namespace
 
-SubTableRowEditor::SubTableRowEditor(SubTableSettings settings) : m_settings(std::move(settings)) {}
+SubTableRowEditor::SubTableRowEditor(SubTableSettings settings) : m_settings(std::move(settings))
+{
+    // What the fields propose and keep from the last row added is typed
+    // over; a row copied back for correction is not.
+    for (const SubTableColumn& c : m_settings.columns) {
+        if (auto* combo = qobject_cast<QComboBox*>(c.field))
+            TypeOverValue(*combo);
+        else if (auto* line = qobject_cast<QLineEdit*>(c.field); line && !line->isReadOnly())
+            TypeOverValue(*line);
+    }
+}
 
 QString SubTableRowEditor::FieldText(const QWidget* field)
 {
@@ -117,8 +128,12 @@ bool SubTableRowEditor::add()
     }
     AutoFitGrid(g);
     for (const SubTableColumn& c : m_settings.columns) {
-        if (c.cleared && c.field)
+        if (!c.field)
+            continue;
+        if (c.cleared)
             ClearField(c.field);
+        else
+            TakeAsProposal(*c.field);
     }
     return true;
 }
@@ -143,8 +158,10 @@ void SubTableRowEditor::copyRow(int row)
     const FlexGrid& g = *m_settings.grid;
     for (int i = 0; i < m_settings.columns.size() && i + 1 < g.Cols(); ++i) {
         const SubTableColumn& c = m_settings.columns.at(i);
-        if (c.field && c.takenBack && !c.clerk)
+        if (c.field && c.takenBack && !c.clerk) {
             SetFieldText(c.field, g.TextMatrix(row, i + 1));
+            TakeAsRecordField(*c.field);
+        }
     }
 }
 

@@ -596,9 +596,10 @@ void frmManRecord::buildPages()
     DygsQd->installEventFilter(this);
     connect(Sfzh, &QLineEdit::editingFinished, this, &frmManRecord::Sfzh_LostFocus);
     // The number proposed, and the 工号 copied from it, are typed over
-    // however the clerk comes to them.
-    TypeOverProposedValue(*YgBh);
-    TypeOverProposedValue(*YgGh);
+    // however the clerk comes to them; the copy follows the number typed.
+    TypeOverValue(*YgBh);
+    TypeOverValue(*YgGh);
+    m_workNumberCopy = new FollowingCopy(*YgGh, *YgBh);
     // Pasted text is cut down to its digits like typed keys.
     connect(YgBh, &QLineEdit::textEdited, this, [this](const QString& text) {
         const QString digits = DigitsOnly(text);
@@ -654,6 +655,21 @@ void frmManRecord::Form_Load()
             m_freshTexts.insert(it.key(), combo->currentText());
         else if (auto* date = qobject_cast<QDateEdit*>(it.value()))
             m_freshDates.insert(it.key(), date->date());
+    }
+    // What a new card proposes (a design text, the category's first post,
+    // the shift's defaults) is typed over; a record loaded for revision
+    // shows its own values.
+    for (auto it = m_freshTexts.cbegin(); it != m_freshTexts.cend(); ++it) {
+        auto* combo = qobject_cast<QComboBox*>(control(it.key()));
+        if (combo && combo->isEditable() && !it.value().isEmpty()) {
+            TypeOverValue(*combo);
+            m_proposingBoxes.append(combo);
+        }
+    }
+    for (const char* name : {"Qqzs", "Tqsj", "Ycsj"}) {
+        auto* box = qobject_cast<QLineEdit*>(control(QString::fromLatin1(name)));
+        TypeOverValue(*box);
+        m_proposingBoxes.append(box);
     }
 }
 
@@ -727,6 +743,8 @@ QString frmManRecord::BhGetBm(const QString& number)
 void frmManRecord::clearRecordControls()
 {
     const ProgramSets programSets(m_programSets);
+    // Whatever the card copied before is gone with the entry it was for.
+    m_workNumberCopy->stop();
     for (const Field& f : Fields()) {
         QWidget* w = control(f.control);
         if (auto* line = qobject_cast<QLineEdit*>(w)) {
@@ -783,6 +801,9 @@ void frmManRecord::restoreFreshCard()
     qobject_cast<QLineEdit*>(control(QStringLiteral("Ycsj")))->setText(QStringLiteral("30"));
     findChild<QRadioButton*>(QStringLiteral("Kqfs_0"))->setChecked(true);
     m_shifts->setWeekdayMask(QStringLiteral("1111100"));
+    // Proposed anew, also where a proposal reads as the last card's.
+    for (QWidget* box : std::as_const(m_proposingBoxes))
+        TakeAsProposal(*box);
 }
 
 void frmManRecord::SetYgxx(const QString& record)
@@ -810,8 +831,16 @@ void frmManRecord::SetYgxx(const QString& record)
                 date->setDate(d);
         }
     }
+    // A record without 工号 shows its 编号 there: the card's copy, which
+    // follows a number typed since; a stored 工号 stays as stored.
+    // The record's fields are its own, never typed over; its number is the
+    // key it was loaded by.
+    for (const Field& f : Fields()) {
+        if (QWidget* w = control(f.control); w && w != YgBh)
+            TakeAsRecordField(*w);
+    }
     if (YgGh->text().isEmpty())
-        YgGh->setText(YgBh->text());
+        m_workNumberCopy->copy();
     for (const QString& name : RememberedBoxes()) {
         auto* combo = qobject_cast<QComboBox*>(control(name));
         SetComboTag(combo, combo->currentText());
@@ -843,8 +872,10 @@ void frmManRecord::fillGrids()
 
 QString frmManRecord::GetYgxx()
 {
+    // No 工号 given: the 编号's, which it follows should the entry come
+    // back to the card to be put right.
     if (YgGh->text().isEmpty())
-        YgGh->setText(YgBh->text());
+        m_workNumberCopy->copy();
     EmployeeEditorValues values;
     for (const Field& f : Fields()) {
         QWidget* w = control(f.control);
@@ -1012,8 +1043,8 @@ void frmManRecord::YgBh_GotFocus()
         return;
     if (p.setNumber)
         YgBh->setText(p.number);
-    if (p.setWorkNumber)
-        YgGh->setText(p.workNumber);
+    if (p.copyToWorkNumber)
+        m_workNumberCopy->copy();
 }
 
 void frmManRecord::YgXm_GotFocus()

@@ -17,6 +17,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -37,6 +38,7 @@ class QTimeEdit;
 namespace hostra {
 
 class FlexGrid;
+class FollowingCopy;
 class ImageButton;
 class PrintFormatChooser;
 class PrtPageSink;
@@ -274,6 +276,10 @@ private:
     std::unique_ptr<PrintFormatChooser> m_formats;
     bool m_numberRuleRunning = false;
     bool m_transferRunning = false;
+    // The 工号 the card copied from the 编号 follows it as the clerk types.
+    FollowingCopy* m_workNumberCopy = nullptr;
+    // The boxes that show a new card's proposals.
+    QList<QWidget*> m_proposingBoxes;
     // Dates and amounts the program sets (the load, the fill, a correction)
     // run no change rules.
     int m_programSets = 0;

@@ -305,7 +305,7 @@ void frmYgEdit::buildWindow()
     Qtxx_cmd = button(QStringLiteral("Qtxx_cmd"), QStringLiteral("其它信息(&O)"), this);
     YgBh = lineEdit(QStringLiteral("YgBh"), this);
     // The number proposed is typed over however the clerk comes to it.
-    TypeOverProposedValue(*YgBh);
+    TypeOverValue(*YgBh);
     LuruBox = lineEdit(QStringLiteral("Luru"), this);
     LuruBox->setReadOnly(true);
     Title = new QLabel(kCaption, this);
@@ -333,6 +333,10 @@ void frmYgEdit::buildWindow()
     Wlzw_Vsl->setObjectName(QStringLiteral("Wlzw_Vsl"));
     buildSheet();
     buildFrame();
+    // The 工号 the editor copies from the number is typed over, and follows
+    // the number typed.
+    TypeOverValue(*YgGh);
+    m_workNumberCopy = new FollowingCopy(*YgGh, *YgBh);
 
     auto* middle = new QHBoxLayout;
     middle->addWidget(ParWlzw_Wlzw);
@@ -827,6 +831,8 @@ void frmYgEdit::Unload()
 void frmYgEdit::clearRecordControls()
 {
     const ProgramSets programSets(m_programSets);
+    // Whatever the editor copied before is gone with the entry it was for.
+    m_workNumberCopy->stop();
     for (const Field& f : Fields()) {
         QWidget* w = control(f.control);
         if (auto* line = qobject_cast<QLineEdit*>(w))
@@ -874,8 +880,11 @@ void frmYgEdit::SetYgxx(const QString& record)
             if (d.isValid())
                 date->setDate(d);
         }
+        // A record without 工号 shows its 编号 there: the editor's copy.
         if (f.control == QLatin1String("YgBh") && YgGh->text().isEmpty())
-            YgGh->setText(YgBh->text());
+            m_workNumberCopy->copy();
+        else if (f.control == QLatin1String("YgBh"))
+            TakeAsRecordField(*YgGh);
     }
     for (const QString& name : RememberedBoxes()) {
         auto* combo = qobject_cast<QComboBox*>(control(name));
@@ -953,8 +962,10 @@ void frmYgEdit::showDeposits()
 
 QString frmYgEdit::GetYgxx()
 {
+    // No 工号 given: the 编号's, which it follows should the entry come
+    // back to the editor to be put right.
     if (YgGh->text().isEmpty())
-        YgGh->setText(YgBh->text());
+        m_workNumberCopy->copy();
     EmployeeEditorValues values;
     for (const Field& f : Fields()) {
         QWidget* w = control(f.control);

@@ -39,6 +39,7 @@ class QToolButton;
 namespace hostra {
 
 class FlexGrid;
+class FollowingCopy;
 class GridCellTyping;
 class PrintFormatChooser;
 class PrtPageSink;
@@ -295,6 +296,8 @@ private:
     bool m_fillingWelfare = false;
     bool m_cameraBusy = false;
     bool m_numberRuleRunning = false;
+    // The 工号 the editor copied from the 编号 follows it as the clerk types.
+    FollowingCopy* m_workNumberCopy = nullptr;
     bool m_unloaded = false;
     int m_programSets = 0;
 };

@@ -27,6 +27,7 @@
 #include "client/registers/rules/RegisterRules.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
+#include "client/widgets/TypeOverValue.h"
 #include "shared/text/Money.h"
 #include "shared/text/TextUtil.h"
 #include "shared/ui/MessageSink.h"
@@ -150,7 +151,24 @@ QWidget* RegisterTemplate::BuildControl(const RegisterColumn& column, QWidget* p
     }
     control->setObjectName(column.control);
     m_controls.insert(column.control, control);
+    // The number, the operator and the time a new entry is proposed are
+    // typed over.
+    const bool proposed = (column.kind == FieldKind::Text && (column.proposal == Proposal::OperatorName ||
+                                                              column.proposal == Proposal::OperatorDept)) ||
+                          (column.kind == FieldKind::Time && column.proposal == Proposal::Now);
+    if (column.kind == FieldKind::Key || proposed)
+        TypeOverValue(*static_cast<QLineEdit*>(control));
     return control;
+}
+
+void RegisterTemplate::TakeFieldsAs(bool proposals)
+{
+    for (QWidget* control : std::as_const(m_controls)) {
+        if (proposals)
+            TakeAsProposal(*control);
+        else
+            TakeAsRecordField(*control);
+    }
 }
 
 void RegisterTemplate::BuildWindow()
@@ -388,6 +406,8 @@ void RegisterTemplate::Prepare()
             box->setText(text);
         }
     }
+    // Proposed anew, also where a proposal reads as the last entry's.
+    TakeFieldsAs(true);
 }
 
 QStringList RegisterTemplate::EntryCells(const QString& key) const
@@ -556,8 +576,11 @@ void RegisterTemplate::Store()
         } else {
             Message(m_member.saveFailed, kErrorTitle);
         }
-    } else if (!UploadPhotos(row, FieldPhase::Entry)) {
-        Message(kUploadFailed, kHintTitle);
+    } else {
+        // The entry stored stays shown as the row it now is.
+        TakeFieldsAs(false);
+        if (!UploadPhotos(row, FieldPhase::Entry))
+            Message(kUploadFailed, kHintTitle);
     }
     if (self)
         AutoFitGrid(*m_grid);
@@ -702,6 +725,8 @@ void RegisterTemplate::ShowSelectedRow(int row)
             box->setText(column.kind == FieldKind::Amount ? tavo::FormatMoney(cell) : cell);
         }
     }
+    // The row's fields, loaded for revision: never typed over.
+    TakeFieldsAs(false);
 }
 
 void RegisterTemplate::Grid_Click()

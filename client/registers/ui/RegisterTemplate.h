@@ -86,6 +86,9 @@ private:
 
     QStringList ListedKeys() const;
     void Prepare();
+    // The typed-over fields show proposals (a new entry) or a record's
+    // fields (the entry stored, a row loaded for revision).
+    void TakeFieldsAs(bool proposals);
     void Store();
     // The cell text of a column's control as the add or the settling writes it.
     QString FieldText(int col) const;

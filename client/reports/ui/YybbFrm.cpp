@@ -13,6 +13,7 @@
 #include "client/reports/rules/OccupancyReports.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
+#include "client/widgets/TypeOverValue.h"
 #include "shared/ui/MessageSink.h"
 
 #include <QCloseEvent>
@@ -87,6 +88,7 @@ YybbFrm::YybbFrm(QWidget* owner) : QWidget(owner, Qt::Window)
     m_label12->setObjectName(QStringLiteral("Label12"));
     m_jsr = new QLineEdit(this);
     m_jsr->setObjectName(QStringLiteral("Jsr"));
+    TypeOverValue(*m_jsr);  // the operator proposed is typed over
 
     m_bbQd = new FlexGrid(this);
     m_bbQd->setObjectName(QStringLiteral("BbQd"));

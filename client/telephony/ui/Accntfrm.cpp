@@ -13,6 +13,7 @@
 #include "client/telephony/ui/ListSelection.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
+#include "client/widgets/TypeOverValue.h"
 #include "shared/ui/MessageSink.h"
 
 #include <QCheckBox>
@@ -432,6 +433,7 @@ void Accntfrm::BuildPageParameters(QWidget* page)
 {
     m_teldbLj = Field("TeldbLj", page, QStringLiteral("TAVO数据库中存放电话计费信息的数据路径。"));
     m_teldbLj->setText(kDefaultTelephonyFolder);
+    TypeOverValue(*m_teldbLj);  // the folder proposed is typed over
 
     m_configFrm = Frame(QStringLiteral("计费系统参数"), page);
     m_configFrm->setObjectName(QStringLiteral("ConfigFrm"));

@@ -5,7 +5,9 @@
 
 #include "client/core/EventPump.h"
 #include "tests/support/KeyboardInput.h"
+#include "tests/support/TestWait.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTimer>
@@ -118,48 +120,175 @@ TEST_P(TypeOverValueTest, TheValueIsSelectedWhenTheWindowIsShownAgainAndOnTabBut
     EXPECT_EQ(form.edit->text(), QStringLiteral("8"));
 }
 
-// A value the program proposes is typed over however the box is entered:
-// a click into it keeps it selected whole, its press, any drag and its
-// release included. Once the clerk typed in it, a click puts the cursor
-// where it was clicked; a value the program puts in again is its own.
-TEST(TypeOverProposedValueTest, AClickIntoTheBoxKeepsTheProgramsValueSelectedButNotTheClerks)
+// A value the program puts in is typed over however the box is entered: a
+// click into it keeps it selected whole, its press, any drag and its release
+// included. Once the clerk typed in it, a click puts the cursor where it was
+// clicked; a value the program puts in again is its own.
+TEST_P(TypeOverValueTest, AClickIntoTheBoxKeepsTheProgramsValueSelectedButNotTheClerks)
 {
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* before = new QLineEdit(&window);
-    auto* box = new QLineEdit(&window);
-    TypeOverProposedValue(*box);
-    layout->addWidget(before);
-    layout->addWidget(box);
-    window.resize(300, 100);
-    box->setText(QStringLiteral("001"));
-    ASSERT_TRUE(FocusOn(before));
+    Form form(GetParam());
+    form.set(QStringLiteral("001"));
+    ASSERT_TRUE(FocusOn(form.before));
 
-    WindowClick(box, QPoint(3, box->height() / 2));
-    ASSERT_EQ(QApplication::focusWidget(), box);
-    EXPECT_EQ(box->selectedText(), QStringLiteral("001"));
-    WindowType(QStringLiteral("0050"), &window);
-    EXPECT_EQ(box->text(), QStringLiteral("0050"));
+    WindowClick(form.edit, QPoint(3, form.edit->height() / 2));
+    ASSERT_EQ(QApplication::focusWidget(), form.box());
+    EXPECT_EQ(form.edit->selectedText(), QStringLiteral("001"));
+    form.type(QStringLiteral("0050"));
+    EXPECT_EQ(form.edit->text(), QStringLiteral("0050"));
 
     // The clerk's own number: the click places the cursor.
-    ASSERT_TRUE(FocusOn(before));
-    WindowClick(box, QPoint(3, box->height() / 2));
-    EXPECT_TRUE(box->selectedText().isEmpty());
-    WindowType(QStringLiteral("1"), &window);
-    EXPECT_EQ(box->text(), QStringLiteral("10050"));
+    ASSERT_TRUE(FocusOn(form.before));
+    WindowClick(form.edit, QPoint(3, form.edit->height() / 2));
+    EXPECT_TRUE(form.edit->selectedText().isEmpty());
+    form.type(QStringLiteral("1"));
+    EXPECT_EQ(form.edit->text(), QStringLiteral("10050"));
 
     // Put in by the program again, then entered by a click that drags on.
-    box->setText(QStringLiteral("002"));
-    ASSERT_TRUE(FocusOn(before));
-    QWindow* platform = PlatformWindow(box);
-    const QPoint at = box->mapTo(&window, QPoint(3, box->height() / 2));
+    form.set(QStringLiteral("002"));
+    ASSERT_TRUE(FocusOn(form.before));
+    QWindow* platform = PlatformWindow(form.edit);
+    const QPoint at = form.edit->mapTo(&form.window, QPoint(3, form.edit->height() / 2));
     QTest::mousePress(platform, Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseMove(platform, at + QPoint(20, 0));
     QTest::mouseRelease(platform, Qt::LeftButton, Qt::NoModifier, at + QPoint(20, 0));
-    ASSERT_EQ(QApplication::focusWidget(), box);
-    EXPECT_EQ(box->selectedText(), QStringLiteral("002"));
-    WindowType(QStringLiteral("7"), &window);
-    EXPECT_EQ(box->text(), QStringLiteral("7"));
+    ASSERT_EQ(QApplication::focusWidget(), form.box());
+    EXPECT_EQ(form.edit->selectedText(), QStringLiteral("002"));
+    form.type(QStringLiteral("7"));
+    EXPECT_EQ(form.edit->text(), QStringLiteral("7"));
+}
+
+// A charge's name typed by the clerk, the entry stored, the name kept for
+// the next entry: the next click into the box selects it whole and the name
+// typed again takes its place ("中餐", never "中餐中餐"). Before the entry
+// was stored, the clerk's own text takes a click as ever.
+TEST_P(TypeOverValueTest, AValueKeptFromTheLastEntryIsTypedOverAfterAClick)
+{
+    Form form(GetParam());
+    ASSERT_TRUE(FocusOn(form.box()));
+    form.type(QStringLiteral("中餐"));
+    ASSERT_TRUE(FocusOn(form.before));
+    WindowClick(form.edit, QPoint(form.edit->width() - 3, form.edit->height() / 2));
+    EXPECT_TRUE(form.edit->selectedText().isEmpty());
+
+    ASSERT_TRUE(FocusOn(form.before));
+    TakeAsProposal(*form.box());
+    WindowClick(form.edit, QPoint(form.edit->width() - 3, form.edit->height() / 2));
+    ASSERT_EQ(QApplication::focusWidget(), form.box());
+    EXPECT_EQ(form.edit->selectedText(), QStringLiteral("中餐"));
+    form.type(QStringLiteral("中餐"));
+    EXPECT_EQ(form.edit->text(), QStringLiteral("中餐"));
+
+    // Typed into since: the clerk's again.
+    ASSERT_TRUE(FocusOn(form.before));
+    WindowClick(form.edit, QPoint(form.edit->width() - 3, form.edit->height() / 2));
+    EXPECT_TRUE(form.edit->selectedText().isEmpty());
+}
+
+// A record loaded for revision shows its own fields: a click puts the cursor
+// where it was clicked, to put a letter right; Tab still selects the field.
+TEST_P(TypeOverValueTest, ARecordsFieldLoadedForRevisionTakesAClickWhereItLands)
+{
+    Form form(GetParam());
+    form.set(QStringLiteral("王芳"));
+    TakeAsRecordField(*form.box());
+    ASSERT_TRUE(FocusOn(form.before));
+    WindowClick(form.edit, QPoint(form.edit->width() - 3, form.edit->height() / 2));
+    ASSERT_EQ(QApplication::focusWidget(), form.box());
+    EXPECT_TRUE(form.edit->selectedText().isEmpty());
+    form.type(QStringLiteral("芳"));
+    EXPECT_EQ(form.edit->text(), QStringLiteral("王芳芳"));
+
+    ASSERT_TRUE(FocusOn(form.before));
+    WindowKey(Qt::Key_Tab, QStringLiteral("\t"), Qt::NoModifier, &form.window);
+    EXPECT_EQ(form.edit->selectedText(), QStringLiteral("王芳芳"));
+}
+
+// A combo box's arrow still opens its list when a click enters the box there.
+TEST(TypeOverComboBoxTest, AClickOnTheArrowOpensTheList)
+{
+    Form form(true);
+    form.set(QStringLiteral("中餐"));
+    ASSERT_TRUE(FocusOn(form.before));
+    const QPoint arrow(form.combo->width() - 4, form.combo->height() / 2);
+    ASSERT_EQ(form.combo->childAt(arrow), nullptr);
+    WindowClick(form.combo, arrow);
+    EXPECT_TRUE(WaitFor([&] { return form.combo->view()->isVisible(); }, 2000));
+    form.combo->hidePopup();
+}
+
+TEST(TypesOverTest, TellsTheBoxesThatCarryTheRule)
+{
+    QWidget window;
+    QLineEdit plain(&window), typedOver(&window);
+    QComboBox list(&window), editable(&window);
+    editable.setEditable(true);
+    TypeOverValue(typedOver);
+    TypeOverValue(list);
+    TypeOverValue(editable);
+    EXPECT_FALSE(TypesOver(plain));
+    EXPECT_TRUE(TypesOver(typedOver));
+    // A list-only box takes no typing.
+    EXPECT_FALSE(TypesOver(list));
+    EXPECT_TRUE(TypesOver(editable));
+}
+
+// The 工号 the program copied from the 编号 shows the 编号 as the clerk types
+// it, until the clerk types into the 工号 himself: then it stays his, even
+// when it reads like the 编号. A value the program puts in otherwise (the
+// record's own) follows nothing.
+TEST(FollowingCopyTest, TheCopyFollowsItsSourceUntilTheClerkTypesIntoIt)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* number = new QLineEdit(&window);
+    auto* workNumber = new QLineEdit(&window);
+    TypeOverValue(*number);
+    TypeOverValue(*workNumber);
+    layout->addWidget(number);
+    layout->addWidget(workNumber);
+    auto* copy = new FollowingCopy(*workNumber, *number);
+    const auto typeInto = [&](QLineEdit* box, const QString& text) {
+        ASSERT_TRUE(FocusOn(box));
+        WindowType(text, &window);
+    };
+
+    number->setText(QStringLiteral("001"));
+    copy->copy();
+    EXPECT_EQ(workNumber->text(), QStringLiteral("001"));
+    typeInto(number, QStringLiteral("0012"));
+    EXPECT_EQ(number->text(), QStringLiteral("0012"));
+    EXPECT_EQ(workNumber->text(), QStringLiteral("0012"));
+    // Emptied and typed again: followed all the way.
+    WindowKey(Qt::Key_A, QString(), Qt::ControlModifier, &window);
+    WindowKey(Qt::Key_Backspace, QStringLiteral("\b"), Qt::NoModifier, &window);
+    EXPECT_EQ(workNumber->text(), QString());
+    WindowType(QStringLiteral("77"), &window);
+    EXPECT_EQ(workNumber->text(), QStringLiteral("77"));
+    // Still the program's: a click into it selects it whole.
+    ASSERT_TRUE(FocusOn(number));
+    WindowClick(workNumber, QPoint(3, workNumber->height() / 2));
+    EXPECT_EQ(workNumber->selectedText(), QStringLiteral("77"));
+
+    // The clerk's own 工号, the same digits as the 编号: his, not followed.
+    WindowType(QStringLiteral("77"), &window);
+    EXPECT_FALSE(copy->following());
+    typeInto(number, QStringLiteral("8"));
+    EXPECT_EQ(number->text(), QStringLiteral("778"));
+    EXPECT_EQ(workNumber->text(), QStringLiteral("77"));
+
+    // Copied again, then a record's own 工号 loaded: not followed.
+    copy->copy();
+    EXPECT_EQ(workNumber->text(), QStringLiteral("778"));
+    workNumber->setText(QStringLiteral("G50"));
+    EXPECT_FALSE(copy->following());
+    number->setText(QStringLiteral("0050"));
+    EXPECT_EQ(workNumber->text(), QStringLiteral("G50"));
+
+    // Stopped: the copy stays as it is.
+    copy->copy();
+    copy->stop();
+    number->setText(QStringLiteral("0051"));
+    EXPECT_EQ(workNumber->text(), QStringLiteral("0050"));
 }
 
 // A load as a window runs it: begun where the box's number is complete,

@@ -113,6 +113,15 @@ void Type(QWidget* target, const QString& text)
     TypeText(text);
 }
 
+// A click into the box (a combo box's text) at the end of its text, where
+// the cursor would go.
+void ClickAtEnd(QWidget* box)
+{
+    auto* combo = qobject_cast<QComboBox*>(box);
+    QWidget* edit = combo ? combo->lineEdit() : box;
+    WindowClick(edit, QPoint(edit->width() - 3, edit->height() / 2));
+}
+
 QString Bed(const QString& name, const QString& paying, const QString& photo = {})
 {
     QString bed = QStringLiteral("<客人姓名>%1</客人姓名>").arg(name);
@@ -508,6 +517,98 @@ TEST_F(FyxxFrmE2E, AFolioNumberTypedIntoTheBoxShowingAnotherTakesItsPlaceAndTake
     ASSERT_TRUE(WaitFor([&] { return !fee->Busy() && fee->Account().folio() == kOther; }));
     EXPECT_EQ(fee->Jzh()->currentText(), kOther);
     EXPECT_EQ(fee->Krxm()->text(), "赵强");
+}
+
+// After an entry is stored its panel keeps the name, the remark and the
+// guest for the next one: the clerk clicks into each and types the next
+// entry's, which takes the kept value's place ("中餐", never "中餐中餐").
+TEST_F(FyxxFrmE2E, ValuesKeptFromTheLastEntryAreTypedOverAfterAClick)
+{
+    struct Panel {
+        const char* what;
+        int tab;
+        ChargeKind kind;
+        const char* name;
+        const char* amount;
+        const char* remark;
+        const char* add;
+    };
+    const Panel panels[] = {
+        {"room fee", 1, ChargeKind::RoomFee, "Tsff", "Ffje", "Ffsm", "FfAdd"},
+        {"catering", 2, ChargeKind::Catering, "Cymc", "Xfje", "Xfsm", "XfAdd"},
+    };
+    open();
+    fee->Jzh()->setEditText(kFolio);
+    ASSERT_TRUE(WaitFor([&] { return !fee->Busy() && fee->Account().folio() == kFolio; }));
+    ASSERT_TRUE(ShowActive(fee.get()));
+    const auto clickAndType = [&](QWidget* box, const QString& text) {
+        ClickAtEnd(box);
+        WindowType(text, fee.get());
+    };
+    for (const Panel& p : panels) {
+        SCOPED_TRACE(p.what);
+        QTabBar* tabs = fee->SSTab1()->tabBar();
+        ClickAt(tabs, tabs->tabRect(p.tab).center());
+        auto* name = fee->Control<QComboBox>(QString::fromLatin1(p.name));
+        auto* amount = fee->Control<QLineEdit>(QString::fromLatin1(p.amount));
+        auto* remark = fee->Control<QLineEdit>(QString::fromLatin1(p.remark));
+        name->setEditText(QString());
+        remark->clear();
+        clickAndType(name, QStringLiteral("中餐"));
+        clickAndType(amount, QStringLiteral("120"));
+        clickAndType(remark, QStringLiteral("包间"));
+        WindowClick(button(p.add));
+        ASSERT_TRUE(WaitFor([&] { return !fee->Busy() && amount->text().isEmpty(); }));
+        ASSERT_EQ(name->currentText(), "中餐");
+
+        clickAndType(name, QStringLiteral("中餐"));
+        EXPECT_EQ(name->currentText(), "中餐");
+        clickAndType(amount, QStringLiteral("120"));
+        clickAndType(remark, QStringLiteral("大厅"));
+        clickAndType(fee->Krxm(), QStringLiteral("李静"));
+        WindowClick(button(p.add));
+        ASSERT_TRUE(WaitFor([&] { return !fee->Busy() && amount->text().isEmpty(); }));
+        EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(",").toStdString();
+        EXPECT_EQ(StoredEntries(client.api, kFolio, p.kind, QStringLiteral("费用名称")),
+                  QStringList({"中餐", "中餐"}));
+        EXPECT_EQ(StoredEntries(client.api, kFolio, p.kind, QStringLiteral("金额")),
+                  QStringList({"120.00", "120.00"}));
+        EXPECT_EQ(StoredEntries(client.api, kFolio, p.kind, QStringLiteral("备注")),
+                  QStringList({"包间", "大厅"}));
+        EXPECT_EQ(StoredEntries(client.api, kFolio, p.kind, QStringLiteral("客人")).value(1), "李静");
+        // The guest typed is kept in turn: the next panel's first entry
+        // types over it as well.
+        fee->Krxm()->setText(QStringLiteral("王芳"));
+    }
+}
+
+// An entry not stored keeps the clerk's own values for his retry: a click
+// into one puts the cursor where it was clicked, as in any box he typed.
+TEST_F(FyxxFrmE2E, AnEntryNotStoredKeepsTheClerksOwnValues)
+{
+    FailingApi failing(client.api);
+    open(&failing);
+    fee->Jzh()->setEditText(kFolio);
+    ASSERT_TRUE(WaitFor([&] { return !fee->Busy() && fee->Account().folio() == kFolio; }));
+    ASSERT_TRUE(ShowActive(fee.get()));
+    QTabBar* tabs = fee->SSTab1()->tabBar();
+    ClickAt(tabs, tabs->tabRect(2).center());
+    auto* name = fee->Control<QComboBox>(QStringLiteral("Cymc"));
+    name->setEditText(QString());
+    ASSERT_TRUE(FocusOn(name));
+    WindowType(QStringLiteral("中"), fee.get());
+    ASSERT_TRUE(FocusOn(fee->Control<QLineEdit>(QStringLiteral("Xfje"))));
+    WindowType(QStringLiteral("120"), fee.get());
+    // The folio's standing cannot be read: nothing is stored.
+    failing.database = FolioRegisterDb();
+    WindowClick(button("XfAdd"));
+    ASSERT_TRUE(WaitFor([&] { return !fee->Busy() && !sink.calls.isEmpty(); }));
+    failing.database.clear();
+    ASSERT_TRUE(StoredEntries(client.api, kFolio, ChargeKind::Catering, QStringLiteral("金额")).isEmpty());
+    ClickAtEnd(name);
+    EXPECT_TRUE(name->lineEdit()->selectedText().isEmpty());
+    WindowType(QStringLiteral("餐"), fee.get());
+    EXPECT_EQ(name->currentText(), "中餐");
 }
 
 // A search that got no answer is told, never shown as "0个相关结账号"; the

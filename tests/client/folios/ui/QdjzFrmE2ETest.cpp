@@ -273,6 +273,48 @@ TEST_F(SlipsE2E, AFolioNumberTypedAtAClerksPaceLoadsItWholeAndTakesTheSlip)
     EXPECT_EQ(slips->Krxm()->text(), "王芳");
 }
 
+// The slip's name stays for the next slip: a click into it selects it, and
+// the name typed again is stored as typed ("中餐", never "中餐中餐"); a slip
+// taken back by 删除 to be put right keeps its own values, a click placing
+// the cursor where it lands.
+TEST_F(SlipsE2E, TheNameKeptFromTheLastSlipIsTypedOverAfterAClick)
+{
+    open();
+    slips->Jzh()->setEditText(kFolio);
+    ASSERT_EQ(slips->Account().folio(), kFolio);
+    ASSERT_TRUE(ShowActive(slips.get()));
+    auto* name = slips->Control<QComboBox>("Cymc");
+    auto* amount = slips->Control<QLineEdit>("Xfje");
+    const auto clickAtEnd = [&](QWidget* box) {
+        auto* combo = qobject_cast<QComboBox*>(box);
+        QWidget* edit = combo ? combo->lineEdit() : box;
+        WindowClick(edit, QPoint(edit->width() - 3, edit->height() / 2));
+    };
+    const auto clickAndType = [&](QWidget* box, const QString& text) {
+        clickAtEnd(box);
+        WindowType(text, slips.get());
+    };
+    name->setEditText(QString());
+    clickAndType(name, QStringLiteral("中餐"));
+    clickAndType(amount, QStringLiteral("45"));
+    WindowClick(slips->Control<QPushButton>("XfAdd"));
+    ASSERT_EQ(stored(kFolio, "费用名称"), QStringList{"中餐"});
+    clickAndType(name, QStringLiteral("中餐"));
+    clickAndType(amount, QStringLiteral("45"));
+    WindowClick(slips->Control<QPushButton>("XfAdd"));
+    EXPECT_TRUE(sink.calls.isEmpty()) << sink.messageTexts().join(",").toStdString();
+    EXPECT_EQ(stored(kFolio, "费用名称"), QStringList({"中餐", "中餐"}));
+
+    // The newest slip taken back: its name is its own.
+    const int newest = rowOf(slips->CyylQd(), QStringLiteral("2"));
+    ASSERT_GT(newest, 0);
+    slips->CyylQd()->SetRow(newest);
+    WindowClick(slips->Control<QPushButton>("XfDel"));
+    ASSERT_EQ(name->currentText(), "中餐");
+    clickAndType(name, QStringLiteral("套餐"));
+    EXPECT_EQ(name->currentText(), "中餐套餐");
+}
+
 TEST_F(SlipsE2E, SlipsAddUpAndShowInTheFeeWindow)
 {
     open();

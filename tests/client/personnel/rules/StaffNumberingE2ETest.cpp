@@ -44,7 +44,7 @@ TEST_F(StaffNumberingE2E, HighestNumberProposalAndDepartmentOfANumber)
     EXPECT_EQ(numbering.GetMaxBh(), "031");
     const NumberProposal proposal = numbering.enterNumberBox(QString(), QString());
     EXPECT_EQ(proposal.number, "032");
-    EXPECT_EQ(proposal.workNumber, "032");
+    EXPECT_TRUE(proposal.copyToWorkNumber);
 
     department("四部", {"0500"});
     EXPECT_EQ(numbering.GetMaxBh(), "500");

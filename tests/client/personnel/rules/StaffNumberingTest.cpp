@@ -111,22 +111,22 @@ TEST_F(StaffNumberingTest, TheNumberAndNameBoxes)
     department("客房", {"007"});
 
     const NumberProposal both = numbering.enterNumberBox("", "");
-    EXPECT_TRUE(both.setNumber && both.setWorkNumber);
+    EXPECT_TRUE(both.setNumber && both.copyToWorkNumber);
     EXPECT_EQ(both.number, "013");
-    EXPECT_EQ(both.workNumber, "013");
 
     const NumberProposal keepWork = numbering.enterNumberBox("", "A7");
     EXPECT_TRUE(keepWork.setNumber);
-    EXPECT_FALSE(keepWork.setWorkNumber);
+    EXPECT_FALSE(keepWork.copyToWorkNumber);
 
     const NumberProposal name = numbering.enterNameBox("");
     EXPECT_TRUE(name.setNumber);
     EXPECT_EQ(name.number, "013");
-    EXPECT_FALSE(name.setWorkNumber);
+    EXPECT_FALSE(name.copyToWorkNumber);
 
     // A box holding anything, a blank too, is left alone, without a search.
     store.clearRequests();
     EXPECT_FALSE(numbering.enterNumberBox(" ", "").setNumber);
+    EXPECT_FALSE(numbering.enterNumberBox(" ", "").copyToWorkNumber);
     EXPECT_FALSE(numbering.enterNameBox("0005").setNumber);
     EXPECT_TRUE(store.requests().isEmpty());
 

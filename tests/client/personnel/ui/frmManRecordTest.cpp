@@ -471,8 +471,8 @@ TEST_F(frmManRecordTest, OnlyEnteringTheNameBoxProposesANumber)
 // A new card: the number it proposes as 编号 is entered, and the 工号
 // copied from it, are the program's and typed over, whether the clerk
 // enters the box by a click or by Tab: his keys, given to the window,
-// replace them. What he typed himself stays: a click into it puts the
-// cursor where it was clicked.
+// replace them, and the 工号 copied shows the number he typed. What he typed
+// himself stays: a click into it puts the cursor where it was clicked.
 TEST_F(frmManRecordTest, TheProposedNumberAndTheWorkNumberCopiedFromItAreTypedOver)
 {
     for (const bool byClick : {true, false}) {
@@ -502,9 +502,9 @@ TEST_F(frmManRecordTest, TheProposedNumberAndTheWorkNumberCopiedFromItAreTypedOv
         WindowType(QStringLiteral("0050"), &c);
         EXPECT_EQ(c.YgBh->text(), "0050");
 
-        EXPECT_EQ(c.YgGh->text(), "041");
+        EXPECT_EQ(c.YgGh->text(), "0050");
         enter(c.YgGh, c.YgXm);
-        EXPECT_EQ(c.YgGh->selectedText(), "041");
+        EXPECT_EQ(c.YgGh->selectedText(), "0050");
         WindowType(QStringLiteral("8800123"), &c);
         EXPECT_EQ(c.YgGh->text(), "8800123");
 
@@ -514,8 +514,138 @@ TEST_F(frmManRecordTest, TheProposedNumberAndTheWorkNumberCopiedFromItAreTypedOv
         WindowType(QStringLiteral("9"), &c);
         EXPECT_EQ(c.YgGh->text(), "98800123");
         EXPECT_EQ(c.YgBh->text(), "0050");
+        // His own 工号 stays his when the number changes.
+        WindowClick(c.YgBh);
+        QCoreApplication::processEvents();
+        WindowKey(Qt::Key_A, QString(), Qt::ControlModifier, &c);
+        WindowType(QStringLiteral("0051"), &c);
+        EXPECT_EQ(c.YgBh->text(), "0051");
+        EXPECT_EQ(c.YgGh->text(), "98800123");
         card.reset();
     }
+}
+
+// The 工号 the card copied follows the 编号 until the clerk types a 工号
+// of his own: the proposal's copy on entering the number box, the copy of a
+// record that has no 工号; never a 工号 the record holds, even one that
+// reads like its 编号.
+TEST_F(frmManRecordTest, OnlyTheWorkNumberTheCardCopiedFollowsTheNumber)
+{
+    frmManRecord& c = open();
+    c.SetTag(" ");
+    ASSERT_TRUE(ShowActive(&c));
+    const auto retype = [&](const QString& number) {
+        ASSERT_TRUE(FocusOn(c.YgBh));
+        QCoreApplication::processEvents();
+        WindowKey(Qt::Key_A, QString(), Qt::ControlModifier, &c);
+        WindowType(number, &c);
+        ASSERT_EQ(c.YgBh->text(), number);
+    };
+    struct Case {
+        const char* what;
+        QString record;  // loaded first; none for a new card
+        QString workNumberAfter;
+    } cases[] = {
+        {"a new card's proposal", QString(), "0012"},
+        {"a record without 工号", "<编号>0077</编号>\r\n<姓名>周八</姓名>", "0012"},
+        {"a record's own 工号", "<编号>0078</编号>\r\n<工号>G78</工号>\r\n<姓名>吴九</姓名>", "G78"},
+        {"a record's 工号 equal to its 编号", "<编号>0079</编号>\r\n<工号>0079</工号>", "0079"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        if (k.record.isEmpty()) {
+            c.SetTag(" ");
+            ASSERT_TRUE(FocusOn(TabStopBefore(c.YgBh)));
+            QCoreApplication::processEvents();
+            WindowClick(c.YgBh);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(c.YgBh->text(), "041");
+            ASSERT_EQ(c.YgGh->text(), "041");
+            WindowType(QStringLiteral("0012"), &c);
+            ASSERT_EQ(c.YgBh->text(), "0012");
+        } else {
+            c.SetTag(k.record);
+            c.SetYgxx(k.record);
+            retype(QStringLiteral("0012"));
+        }
+        EXPECT_EQ(c.YgGh->text(), k.workNumberAfter);
+        EXPECT_EQ(tag(c.GetYgxx(), "工号"), k.workNumberAfter);
+    }
+}
+
+// A new card proposes its design texts (汉族, 甘肃, …): a click into one
+// selects it, and what the clerk types takes its place. A record loaded for
+// revision shows its own: a click puts the cursor where it lands.
+TEST_F(frmManRecordTest, ANewCardsProposalsAreTypedOverARecordsFieldsAreNot)
+{
+    frmManRecord& c = open();
+    c.SetTag(" ");
+    ASSERT_TRUE(ShowActive(&c));
+    c.YgxxTab->setCurrentIndex(1);
+    QComboBox* mz = combo("Mz");
+    const auto clickAtEnd = [&] {
+        ASSERT_TRUE(FocusOn(c.Jg));
+        QLineEdit* edit = mz->lineEdit();
+        WindowClick(edit, QPoint(edit->width() - 3, edit->height() / 2));
+        ASSERT_EQ(QApplication::focusWidget(), mz);
+    };
+    ASSERT_EQ(mz->currentText(), "汉族");
+    clickAtEnd();
+    EXPECT_EQ(mz->lineEdit()->selectedText(), "汉族");
+    WindowType(QStringLiteral("回族"), &c);
+    EXPECT_EQ(mz->currentText(), "回族");
+
+    // The next new card proposes 汉族 again.
+    c.SetTag(" ");
+    clickAtEnd();
+    EXPECT_EQ(mz->lineEdit()->selectedText(), "汉族");
+
+    const QString record = QStringLiteral("<编号>0077</编号>\r\n<民族>汉族</民族>");
+    c.SetTag(record);
+    c.SetYgxx(record);
+    clickAtEnd();
+    EXPECT_TRUE(mz->lineEdit()->selectedText().isEmpty());
+    WindowType(QStringLiteral("x"), &c);
+    EXPECT_EQ(mz->currentText(), "汉族x");
+}
+
+// A card where the clerk gave no 工号 stores his 编号 as 工号: the number
+// typed over the proposal after a click, saved through the staff list.
+TEST_F(frmManRecordTest, AWorkNumberNotGivenIsStoredAsTheNumberTyped)
+{
+    RegisterCardEditor();
+    StaffInputMode() = kCardInput;
+    login.setUserName(QStringLiteral("张管理"));
+    FrmYgxx list(store, login, session);
+    ASSERT_TRUE(ShowActive(&list));
+    list.CmdAdd->click();
+    QPointer<frmManRecord> c = qobject_cast<frmManRecord*>(list.OpenEditor());
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(ShowActive(c));
+    ASSERT_TRUE(FocusOn(TabStopBefore(c->YgBh)));
+    QCoreApplication::processEvents();
+    WindowClick(c->YgBh);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(c->YgBh->selectedText(), "041");
+    WindowType(QStringLiteral("0012"), c);
+    EXPECT_EQ(c->YgGh->text(), "0012");
+    WindowClick(c->YgXm);
+    QCoreApplication::processEvents();
+    WindowType(QStringLiteral("孙七"), c);
+    c->YgBm->setCurrentIndex(c->YgBm->findText("餐饮部"));
+    sink.answers = {MsgAnswer::Yes};
+    c->close();
+    const std::optional<QString> stored = store.record(kDetail, "餐饮部", "0012");
+    ASSERT_TRUE(stored.has_value()) << sink.messageTexts().join(",").toStdString();
+    EXPECT_EQ(tag(*stored, "编号"), "0012");
+    EXPECT_EQ(tag(*stored, "工号"), "0012");
+    const std::optional<QString> summary = store.record(kSummary, "餐饮部", "0012");
+    ASSERT_TRUE(summary.has_value());
+    EXPECT_EQ(tag(*summary, "工号"), "0012");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    RegisterEmployeeEditor(kCardInput, {});
+    StaffInputMode().clear();
+    delete c.data();
 }
 
 TEST_F(frmManRecordTest, ClosingHidesTheCardOnceAndNoDiscardsTheEntry)

@@ -224,6 +224,32 @@ TEST_F(frmYgEditTest, ARecordWithoutSubTablesShowsAndWritesTheDefaultRows)
         EXPECT_EQ(Sub(back, QString::fromUtf8(table)), "") << table;
 }
 
+// A record without 工号 shows its 编号 there, the editor's copy, which
+// follows the number the clerk types until he types a 工号 of his own; a
+// stored 工号 stays as stored.
+TEST_F(frmYgEditTest, TheWorkNumberCopiedAtTheLoadFollowsTheNumberTyped)
+{
+    frmYgEdit& e = open();
+    ASSERT_TRUE(ShowActive(&e));
+    const auto retype = [&](QLineEdit* box, const QString& text) {
+        ASSERT_TRUE(FocusOn(box));
+        WindowKey(Qt::Key_A, QString(), Qt::ControlModifier, &e);
+        WindowType(text, &e);
+    };
+    e.SetYgxx(QStringLiteral("<编号>0050</编号>\r\n<姓名>孙九</姓名>"));
+    ASSERT_EQ(e.YgGh->text(), "0050");
+    retype(e.YgBh, QStringLiteral("0051"));
+    EXPECT_EQ(e.YgGh->text(), "0051");
+    EXPECT_EQ(Sub(e.GetYgxx(), "工号"), "0051");
+    retype(e.YgGh, QStringLiteral("G1"));
+    retype(e.YgBh, QStringLiteral("0052"));
+    EXPECT_EQ(e.YgGh->text(), "G1");
+
+    e.SetYgxx(QStringLiteral("<编号>0060</编号>\r\n<工号>0060</工号>"));
+    retype(e.YgBh, QStringLiteral("0061"));
+    EXPECT_EQ(e.YgGh->text(), "0060");
+}
+
 TEST_F(frmYgEditTest, StoredRowsAfterAMissingNumberSurviveTheLoadAndTheSave)
 {
     struct Case {

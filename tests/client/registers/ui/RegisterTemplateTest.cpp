@@ -10,6 +10,7 @@
 #include "client/shell/WindowRegistry.h"
 #include "tests/client/registers/ui/RegisterTestSupport.h"
 #include "tests/support/GridTestSupport.h"
+#include "tests/support/KeyboardInput.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -324,6 +325,51 @@ TEST_F(DeleteAfterReopeningTest, DeletingTheOnlyEntryEmptiesItsRowAndTheNextAddR
     press(ButtonRole::Add);
     EXPECT_EQ(window->Grid()->Rows(), 2);
     EXPECT_EQ(keys(), QStringList({"270130100000"}));
+}
+
+// What a new entry proposes (the number, the operator) is typed over after a
+// click; the fields of a row loaded for revision, and of the entry just
+// stored, take a click where it lands.
+TEST_F(DeleteAfterReopeningTest, AProposalIsTypedOverAfterAClickARowLoadedForRevisionIsNot)
+{
+    reopenWith({{"270129090000", Receivable("2027-01-29", "前厅部", "李四")}});
+    ASSERT_TRUE(ShowActive(window.get()));
+    QLineEdit* person = line("Ysr");
+    QLineEdit* amount = line("Je");
+    const auto clickAtEnd = [](QLineEdit* box) { WindowClick(box, QPoint(box->width() - 3, box->height() / 2)); };
+    const auto clickAndType = [&](QLineEdit* box, const QString& text) {
+        ASSERT_TRUE(FocusOn(amount == box ? person : amount));
+        clickAtEnd(box);
+        WindowType(text, window.get());
+    };
+
+    // A row clicked: its fields are its own.
+    ClickCell(*window->Grid(), 1, 1);
+    ASSERT_EQ(person->text(), "李四");
+    clickAndType(person, QStringLiteral("四"));
+    EXPECT_EQ(person->text(), "李四四");
+
+    // 增加 proposes a new entry: its operator is typed over.
+    window->NumberBox()->clear();
+    press(ButtonRole::Add);
+    ASSERT_EQ(person->text(), "张三");
+    clickAndType(person, QStringLiteral("王五"));
+    EXPECT_EQ(person->text(), "王五");
+    clickAndType(amount, QStringLiteral("80"));
+    combo("Yskyy")->setEditText(QStringLiteral("房费"));
+    combo("Mqzt")->setEditText(QStringLiteral("未收"));
+    press(ButtonRole::Add);
+    ASSERT_EQ(stored(kReceivablesDb, kReceivablesItem, "270130093000", "应收人"), "王五");
+
+    // The entry stored stays shown as its row: its fields are its own.
+    clickAndType(person, QStringLiteral("六"));
+    EXPECT_EQ(person->text(), "王五六");
+    // The next entry proposes the operator again, reading as before or not.
+    person->setText(QStringLiteral("张三"));
+    clock.advanceMs(60000);
+    press(ButtonRole::Add);
+    clickAndType(person, QStringLiteral("赵六"));
+    EXPECT_EQ(person->text(), "赵六");
 }
 
 TEST_F(DeleteAfterReopeningTest, AClickOnARowShowsItAndAClickOnACaptionSorts)
