@@ -1,5 +1,6 @@
 #include "client/print/PrtPrev.h"
 
+#include "client/common/ui/KeptWindows.h"
 #include "client/print/PrtEngine.h"
 #include "client/print/PrtJob.h"
 #include "client/print/PrtSet.h"
@@ -117,8 +118,11 @@ PrtPrev* PrtPrev::loaded()
 
 PrtPrev& PrtPrev::load()
 {
-    if (!g_prev)
+    if (!g_prev) {
         g_prev = new PrtPrev();
+        // The last job's pages are not the next operator's.
+        UnloadWhenOperatorLeaves(g_prev);
+    }
     return *g_prev;
 }
 

@@ -1,5 +1,6 @@
 #include "client/print/PrtSet.h"
 
+#include "client/common/ui/KeptWindows.h"
 #include "client/print/PrtEngine.h"
 #include "client/print/PrtJob.h"
 #include "client/print/PrtMeasure.h"
@@ -46,8 +47,10 @@ PrtSet* PrtSet::loaded()
 
 PrtSet& PrtSet::load()
 {
-    if (!g_set)
+    if (!g_set) {
         g_set = new PrtSet();
+        UnloadWhenOperatorLeaves(g_set);
+    }
     return *g_set;
 }
 

@@ -2,6 +2,7 @@
 
 #include "client/widgets/CaptionLabel.h"
 #include "client/widgets/ImageButton.h"
+#include "client/common/ui/KeptWindows.h"
 #include "client/core/AppPaths.h"
 #include "client/core/ClientLink.h"
 #include "client/core/ClockService.h"
@@ -377,8 +378,10 @@ void BindMenuHooks(Loginfrm& login, ClientLink& link, WindowRegistry& windows)
     windows.markStaysLoaded(MenuCatalogue::kReminderWindow);
     // The desk's operator leaves it, whichever way: the windows he opened
     // close, each as its own close does, and are unloaded, so that the next
-    // opening builds them anew; nothing is done in his name until the next
-    // login. Never inside a wait: a save still running is not cut off.
+    // opening builds them anew; those kept for the whole run are unloaded
+    // too, or cleared where they stay loaded (KeptWindows.h); nothing is
+    // done in his name until the next login. Never inside a wait: a save
+    // still running is not cut off.
     auto endWork = [state, &login, &windows](WayOut) -> bool {
         if (WaitInProgress())
             return false;
@@ -386,6 +389,7 @@ void BindMenuHooks(Loginfrm& login, ClientLink& link, WindowRegistry& windows)
         if (!CloseOperatorWindows(desk, windows))
             return false;
         windows.unloadHiddenWindows();
+        EndOperatorWorkInKeptWindows();
         state->deskOperator.clear();
         SetOperatorAtDesk(false);
         return true;
@@ -459,6 +463,8 @@ void BindMenuHooks(Loginfrm& login, ClientLink& link, WindowRegistry& windows)
         const QLineEdit* name = LoginField(owner, "UserName");
         state->setPass = new SetPass(link.exchange, link.api, user ? user->currentText() : QString(),
                                      name ? name->text() : QString(), std::move(hooks), &owner);
+        // Its passwords typed are nobody else's.
+        UnloadWhenOperatorLeaves(state->setPass);
         CentreOnOwner(state->setPass, &owner);
         ShowOnScreen(state->setPass);
     });

@@ -31,8 +31,9 @@ struct MenuGroup;
 // (MenuContext::endWork), never inside a wait for the server: the power
 // button and the close box asked during a save are held until it has ended
 // (at most one of them), and another operator's login cannot start inside
-// one. His windows close as their own closes do and are unloaded, so that
-// the next operator finds nothing of his.
+// one. His windows close as their own closes do and are unloaded (the
+// reminder window, which stays loaded, cleared), so that the next operator
+// finds nothing of his.
 enum class WayOut { PowerButton, CloseBox, AnotherLogin };
 inline constexpr WayOut kWaysOut[] = {WayOut::PowerButton, WayOut::CloseBox, WayOut::AnotherLogin};
 
@@ -107,10 +108,12 @@ private:
 // again finds his menu and windows as he left them; another operator's
 // login first ends the work of the one before him, and does not go ahead
 // while a window of his is kept. The windows of an operator who left are
-// unloaded (but the reminder window, which runs on hidden, and those that
-// work without an operator): their next opening builds them anew. From the exit to the next login no operator
-// works at the desk (OperatorAtDesk), and the password window's close brings
-// no menu back.
+// unloaded, those of the registry and those kept for the whole run
+// (KeptWindows.h) alike, but the windows that work without an operator and
+// the reminder window, which runs on hidden and is cleared of what he typed:
+// their next opening builds them anew. From the exit to the next login no
+// operator works at the desk (OperatorAtDesk), and the password window's
+// close brings no menu back.
 void BindMenuHooks(Loginfrm& login, ClientLink& link, WindowRegistry& windows);
 
 }  // namespace hostra

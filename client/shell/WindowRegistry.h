@@ -55,7 +55,8 @@ public:
     void markWorksWithoutOperator(const QString& name);
     // The window of that name is closed as its own close does when the
     // operator leaves, but stays loaded (the reminder window, whose timer
-    // runs hidden for every operator).
+    // runs hidden for every operator; it clears what he typed through
+    // KeptWindows.h).
     void markStaysLoaded(const QString& name) { m_staysLoaded.insert(name); }
     // The window is such a window, or one of the windows it owns.
     bool worksWithoutOperator(const QWidget* window) const;

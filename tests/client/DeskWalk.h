@@ -12,6 +12,7 @@
 #include "tests/client/shell/DeskLoginState.h"
 
 #include "client/attendance/ui/Register.h"
+#include "client/common/ui/KeptWindows.h"
 #include "client/common/ui/ProtocolTreeStore.h"
 #include "client/common/ui/WindowBusy.h"
 #include "client/core/AppPaths.h"
@@ -122,6 +123,13 @@ public:
     }
     void TearDown() override
     {
+        // The windows kept for the run (the fee window, the folio view, the
+        // query window) read this fixture's server and tree: they go with it.
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (FateOf(w) == KeptWindowFate::Unloaded)
+                w->hide();
+        }
+        EndOperatorWorkInKeptWindows();
         SetCurrentLogin(nullptr);
         AppPaths::clearRunTempDir();
         AppPaths::setRootForTests(QString());

@@ -4,6 +4,7 @@
 #include "client/common/ui/GridFit.h"
 #include "client/common/ui/GridRows.h"
 #include "client/common/ui/GridSort.h"
+#include "client/common/ui/KeptWindows.h"
 #include "client/core/EventPump.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
@@ -85,8 +86,11 @@ void SelListBox::mouseReleaseEvent(QMouseEvent* event)
 CmnGrd& CmnGrd::Instance()
 {
     QPointer<CmnGrd>& instance = TheInstance();
-    if (!instance)
+    if (!instance) {
         instance = new CmnGrd;
+        // Nothing of one operator's use is shown to the next.
+        UnloadWhenOperatorLeaves(instance);
+    }
     return *instance;
 }
 

@@ -6,6 +6,7 @@
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/GridRows.h"
 #include "client/common/ui/GridSearchIo.h"
+#include "client/common/ui/KeptWindows.h"
 #include "client/common/ui/ListHelpers.h"
 #include "client/common/ui/PromptWindowApi.h"
 #include "client/core/ClockService.h"
@@ -51,8 +52,11 @@ QComboBox* NewKeywordList(QWidget* parent, const char* name, const QString& tip)
 CmnQuery& CmnQuery::Instance()
 {
     QPointer<CmnQuery>& instance = TheInstance();
-    if (!instance)
+    if (!instance) {
         instance = new CmnQuery;
+        // Nothing of one operator's use is shown to the next.
+        UnloadWhenOperatorLeaves(instance);
+    }
     return *instance;
 }
 

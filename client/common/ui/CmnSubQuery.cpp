@@ -5,6 +5,7 @@
 #include "client/common/rules/QueryCondition.h"
 #include "client/common/ui/GridRows.h"
 #include "client/common/ui/GridSearchIo.h"
+#include "client/common/ui/KeptWindows.h"
 #include "client/widgets/FlexGrid.h"
 
 #include <QCloseEvent>
@@ -31,8 +32,11 @@ QPointer<CmnSubQuery>& TheInstance()
 CmnSubQuery& CmnSubQuery::Instance()
 {
     QPointer<CmnSubQuery>& instance = TheInstance();
-    if (!instance)
+    if (!instance) {
         instance = new CmnSubQuery;
+        // Nothing of one operator's use is shown to the next.
+        UnloadWhenOperatorLeaves(instance);
+    }
     return *instance;
 }
 

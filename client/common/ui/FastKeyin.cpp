@@ -1,6 +1,7 @@
 #include "client/common/ui/FastKeyin.h"
 
 #include "client/common/rules/QuickPhrase.h"
+#include "client/common/ui/KeptWindows.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -30,8 +31,11 @@ int Dpi(const QWidget* w)
 
 fast_keyin& fast_keyin::Instance()
 {
-    if (!g_instance)
+    if (!g_instance) {
         g_instance = new fast_keyin;
+        // Nothing of one operator's use is shown to the next.
+        UnloadWhenOperatorLeaves(g_instance);
+    }
     return *g_instance;
 }
 

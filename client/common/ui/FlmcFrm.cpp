@@ -6,6 +6,7 @@
 #include "client/common/ui/GridFit.h"
 #include "client/common/ui/GridRows.h"
 #include "client/common/ui/GridTextIo.h"
+#include "client/common/ui/KeptWindows.h"
 #include "client/common/ui/ListHelpers.h"
 #include "client/common/ui/SaveUnconfirmed.h"
 #include "client/common/ui/WindowBusy.h"
@@ -52,6 +53,7 @@ FlmcFrm& FlmcFrm::Instance(QWidget* owner)
         g_instance = new FlmcFrm(owner);
         // Closing discards the window and any unsaved edit.
         g_instance->setAttribute(Qt::WA_DeleteOnClose);
+        UnloadWhenOperatorLeaves(g_instance);
     }
     return *g_instance;
 }

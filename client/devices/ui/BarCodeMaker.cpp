@@ -1,5 +1,6 @@
 #include "client/devices/ui/BarCodeMaker.h"
 
+#include "client/common/ui/KeptWindows.h"
 #include "client/core/AppPaths.h"
 #include "client/devices/ui/Code39Image.h"
 
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPointer>
 
 namespace hostra {
 
@@ -62,7 +64,12 @@ BarCodeMaker& BarCodes()
 {
     if (g_installed)
         return *g_installed;
-    static BarCodeMaker* program = new BarCodeMaker;  // lives as long as the program
+    // Made once; unloaded when the operator leaves, with the last picture.
+    static QPointer<BarCodeMaker> program;
+    if (!program) {
+        program = new BarCodeMaker;
+        UnloadWhenOperatorLeaves(program);
+    }
     return *program;
 }
 

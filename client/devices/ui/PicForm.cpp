@@ -1,11 +1,14 @@
 #include "client/devices/ui/PicForm.h"
 
+#include "client/common/ui/KeptWindows.h"
+
 #include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 
@@ -94,7 +97,12 @@ PicForm& PicPopup()
 {
     if (g_installed)
         return *g_installed;
-    static PicForm* program = new PicForm;  // lives as long as the program
+    // Made once; unloaded when the operator leaves, with the picture it kept.
+    static QPointer<PicForm> program;
+    if (!program) {
+        program = new PicForm;
+        UnloadWhenOperatorLeaves(program);
+    }
     return *program;
 }
 

@@ -2,6 +2,7 @@
 
 #include "client/common/ui/GridFit.h"
 #include "client/common/ui/GridSort.h"
+#include "client/common/ui/KeptWindows.h"
 #include "client/common/ui/ListHelpers.h"
 #include "client/common/ui/LoadParaList.h"
 #include "client/common/ui/ProtocolTreeStore.h"
@@ -161,6 +162,7 @@ FyxxFrm& FyxxFrm::Instance()
         tavo::TreeStore* store = JzhxxFrm::FolioTreeStore();
         // It outlives every owner, so none is its parent.
         g_instance = new FyxxFrm(Protocol(), view, store ? *store : programStore);
+        UnloadWhenOperatorLeaves(g_instance);
     }
     return *g_instance;
 }

@@ -1,6 +1,7 @@
 #include "client/folios/ui/JzhxxFrm.h"
 
 #include "client/common/ui/GridFit.h"
+#include "client/common/ui/KeptWindows.h"
 #include "client/common/ui/ProtocolTreeStore.h"
 #include "client/core/ClientLink.h"
 #include "client/core/ProtocolApi.h"
@@ -52,6 +53,9 @@ JzhxxFrm& JzhxxFrm::Instance()
         // Without a bound store the tree reads over the program's connection.
         static ProtocolTreeStore programStore(Serv());
         g_instance = new JzhxxFrm(Protocol(), g_treeStore ? *g_treeStore : programStore);
+        // The folio typed and the guests it showed are not the next
+        // operator's.
+        UnloadWhenOperatorLeaves(g_instance);
     }
     return *g_instance;
 }

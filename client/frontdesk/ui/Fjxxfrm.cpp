@@ -1,6 +1,7 @@
 #include "client/frontdesk/ui/Fjxxfrm.h"
 
 #include "client/common/ui/GridFit.h"
+#include "client/common/ui/KeptWindows.h"
 #include "client/core/ProtocolApi.h"
 #include "client/widgets/FlexGrid.h"
 
@@ -30,6 +31,7 @@ Fjxxfrm& Fjxxfrm::Instance(ProtocolApi* api)
 {
     if (!g_instance) {
         g_instance = new Fjxxfrm(api ? *api : Protocol());
+        UnloadWhenOperatorLeaves(g_instance);
         g_instance->Form_Load();
     } else if (!g_instance->m_busy && !g_instance->m_table.read()) {
         // Kept for the session, so a read that got no answer would leave

@@ -2,6 +2,7 @@
 
 #include "client/common/rules/CategoryRules.h"
 #include "client/common/rules/SafeFileName.h"
+#include "client/common/ui/KeptWindows.h"
 #include "client/common/ui/LoadParaList.h"
 #include "client/core/AppPaths.h"
 #include "client/core/ClockService.h"
@@ -110,8 +111,10 @@ QString LocalPhotoPath(const QString& stored)
 
 RzdjFrm& RzdjFrm::Instance(ProtocolApi* api)
 {
-    if (!g_instance)
+    if (!g_instance) {
         g_instance = new RzdjFrm(api ? *api : Protocol());
+        UnloadWhenOperatorLeaves(g_instance);
+    }
     return *g_instance;
 }
 

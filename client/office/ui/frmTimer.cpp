@@ -11,6 +11,7 @@
 #include "client/common/ui/GridRows.h"
 #include "client/common/ui/GridSort.h"
 #include "client/common/ui/GridTextIo.h"
+#include "client/common/ui/KeptWindows.h"
 #include "client/common/ui/LoadParaList.h"
 #include "client/common/ui/SaveUnconfirmed.h"
 #include "client/common/ui/WindowHelpers.h"
@@ -123,6 +124,9 @@ frmTimer::frmTimer(ProtocolApi& api, LoginState& login, const LoginSession& sess
         setWindowIcon(owner->windowIcon());
     BuildWindow();
     resize(900, 620);
+    // Its timer runs on for the next operator, who finds none of the fields
+    // the last one typed.
+    ClearWhenOperatorLeaves(this, [this] { ClearEntries(); });
     Form_Load();
 }
 
@@ -367,6 +371,19 @@ QStringList frmTimer::EntryValues() const
             values << date->date().toString(kDateFormat);
     }
     return values;
+}
+
+void frmTimer::ClearEntries()
+{
+    const QDate today = m_clock.today();
+    for (QLineEdit* box : {m_rwdh, m_mbsj, m_jbdw, m_jsr, m_sssj, m_jbr})
+        box->clear();
+    for (QComboBox* box : {m_rwzl, m_rwzt, m_rwnr, m_xgdw, m_cljg})
+        SetComboText(box, QString());
+    for (QDateEdit* date : {m_mbrq, m_sdrq, m_ssrq})
+        date->setDate(today);
+    // Nothing is being entered now: a task falling due shows in the fields.
+    m_shownEntries = EntryValues();
 }
 
 bool frmTimer::Editing() const

@@ -82,6 +82,11 @@ public:
     void SetDelay(std::function<void(int ms)> delay) { m_delay = std::move(delay); }
     void SetBeep(std::function<void()> beep) { m_beep = std::move(beep); }
 
+    // Empties the fields of a task (the operator's name and department
+    // with them) and sets the dates to today, the list left as it is: what
+    // the operator who leaves the desk typed is not the next one's.
+    void ClearEntries();
+
 public slots:
     void Form_Load();
     void RwxxQd_Click();

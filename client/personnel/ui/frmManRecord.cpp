@@ -5,6 +5,7 @@
 #include "client/common/rules/ReadChecked.h"
 #include "client/common/ui/BoxKeyFilters.h"
 #include "client/common/ui/GridFit.h"
+#include "client/common/ui/KeptWindows.h"
 #include "client/common/ui/ListHelpers.h"
 #include "client/common/ui/LoadParaList.h"
 #include "client/common/ui/PromptWindowApi.h"
@@ -1529,7 +1530,7 @@ void RegisterCardEditor()
     RegisterEmployeeEditor(kCardInput, [] {
         static QPointer<frmManRecord> card;
         if (!card)
-            card = new frmManRecord;
+            UnloadWhenOperatorLeaves(card = new frmManRecord);
         return static_cast<EmployeeEditor*>(card.data());
     });
 }

@@ -2,6 +2,7 @@
 
 #include "client/common/ui/BoxKeyFilters.h"
 #include "client/common/ui/GridFit.h"
+#include "client/common/ui/KeptWindows.h"
 #include "client/common/ui/ListHelpers.h"
 #include "client/common/ui/LoadParaList.h"
 #include "client/common/ui/PromptWindowApi.h"
@@ -1324,7 +1325,7 @@ void RegisterTableEditor()
     RegisterEmployeeEditor(kTableInput, [] {
         static QPointer<frmYgEdit> window;
         if (!window || window->unloaded())
-            window = new frmYgEdit;
+            UnloadWhenOperatorLeaves(window = new frmYgEdit);
         return static_cast<EmployeeEditor*>(window.data());
     });
 }

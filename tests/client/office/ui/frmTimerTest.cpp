@@ -1,12 +1,13 @@
 // The timed-task window offscreen over the in-memory store: the list in key
 // order and the delete of the newest task, the add with a tick during its
 // key pause, ticks that must not reach the server, a failed reload, the
-// alarm and its beep, completion, closing, the archive, the history query
-// and the registration.
+// alarm and its beep, completion, closing, what is cleared when the
+// operator leaves, the archive, the history query and the registration.
 #include "client/common/rules/KeptRetry.h"
 #include "client/common/rules/SettledWrite.h"
 #include "client/common/ui/CmnGrd.h"
 #include "client/common/ui/CmnQuery.h"
+#include "client/common/ui/KeptWindows.h"
 #include "client/core/EventPump.h"
 #include "client/core/LoginSession.h"
 #include "client/core/ParameterSet.h"
@@ -549,6 +550,45 @@ TEST_F(frmTimerTest, ClosingHidesTicksBringItBackAndAHiddenWindowUnloads)
         EXPECT_FALSE(w->Timer1()->isActive());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(w);
+}
+
+// The operator leaves the desk with a task half typed: the window stays
+// loaded for its timer, the fields hold nothing of his (his name and
+// department included), the list stays, and a task falling due shows in the
+// fields again, nothing being entered now.
+TEST_F(frmTimerTest, WhenTheOperatorLeavesATaskHalfTypedIsClearedAndTheTimerGoesOn)
+{
+    store.putItem(kDb, kTaskItem,
+                  {{"310519080000", Task("单次", "定时", "2031-05-20", "09:00:00", "到期")},
+                   {"310520090000", Task("单次", "定时", "2031-05-21", "09:00:00", "明天")}});
+    frmTimer& w = open();
+    const QStringList listed = keys();
+    w.Rwnr()->setEditText("换布草");
+    w.Mbsj()->setText("16:30:00");
+    w.Xgdw()->setEditText("客房部");
+    w.Mbrq()->setDate(kToday.addDays(3));
+    w.Timer1_Timer();
+    // Still his: the due task does not replace what he enters.
+    ASSERT_EQ(w.Rwnr()->currentText(), "换布草");
+    ASSERT_EQ(w.Jsr()->text(), "张三");
+    w.hide();
+
+    EndOperatorWorkInKeptWindows();
+    EXPECT_EQ(w.Rwdh()->text(), "");
+    EXPECT_EQ(w.Rwnr()->currentText(), "");
+    EXPECT_EQ(w.Mbsj()->text(), "");
+    EXPECT_EQ(w.Xgdw()->currentText(), "");
+    EXPECT_EQ(w.Mbrq()->date(), kToday);
+    EXPECT_EQ(w.Jsr()->text(), "");
+    EXPECT_EQ(w.Jbdw()->text(), "");
+    EXPECT_EQ(keys(), listed);
+    EXPECT_TRUE(w.Timer1()->isActive());
+    EXPECT_TRUE(sink.calls.isEmpty());
+
+    w.Timer1_Timer();
+    EXPECT_EQ(w.Rwdh()->text(), "310519080000");
+    EXPECT_EQ(w.Rwnr()->currentText(), "到期");
+    EXPECT_EQ(stored(kDb, "310520090000", "任务内容"), "明天");
 }
 
 TEST_F(frmTimerTest, TheArchiveMovesEndedTasksIntoTheirMonth)
