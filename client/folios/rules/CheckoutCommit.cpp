@@ -982,7 +982,7 @@ bool CheckoutCommit::releaseGuests(const CheckoutInput& input, const QList<QStri
             continue;
         // A phantom (a guest his folio does not name here) is out before
         // the room's guests are released and counted.
-        const CheckedRead stayRead = stays.ReadStayOfFolios(room, folios, true);
+        const CheckedRead stayRead = stays.ReadStayToWrite(room, folios);
         const CheckedRead roomRead = stays.ReadRoom(room);
         if (stayRead.outcome == ReadOutcome::Failed || roomRead.outcome == ReadOutcome::Failed) {
             // Nothing is known of the room: its guests stay where they are.
@@ -1140,7 +1140,7 @@ bool CheckoutCommit::releaseVacated(const CheckoutInput& input, const QString& r
         if (!progress.releasedRooms.contains(room))
             left.append(room);
     // A room held only by a phantom is vacated.
-    const QMap<QString, CheckedRead> stayReads = stays.ReadStaysOfFolios(left, folios, true);
+    const QMap<QString, StayRead> stayReads = stays.ReadStaysToWrite(left, folios);
     QStringList vacated;
     for (const QString& room : left) {
         const CheckedRead stay = stayReads.value(room);

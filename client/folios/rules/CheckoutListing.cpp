@@ -154,7 +154,7 @@ CheckoutListing LoadCheckoutListing(ProtocolApi& api, LoginState& login, const Q
     // a phantom is out before anything is listed or counted.
     QMap<QString, CheckedRead> stayReads;
     if (folios)
-        stayReads = stays.ReadStaysOfFolios(named, *folios, true);
+        stayReads = stays.ReadStaysOfFolios(named, *folios);
     QList<Room> rooms;
     for (const QString& room : named) {
         const CheckedRead roomRead = stays.ReadRoom(room);

@@ -661,10 +661,10 @@ bool CheckInCommit::commitRoom(FolioClaims& claims, const QString& room, const Q
     }
     // Read as every operation reads a stay it decides on: a guest his folio
     // does not list there (a stopped desk's late write) is taken out first.
-    const CheckedRead stay = stays.ReadStayOfFolios(room, m_folios, true);
-    // The stay's database and item were made just before this read, their
-    // answers not looked at: the read settles them. An item still missing
-    // could take no guest, so nothing of the room is written.
+    // Read as its writer reads it, too: the stay's item is made first, and
+    // one still missing could take no guest, so nothing of the room is
+    // written.
+    const CheckedRead stay = stays.ReadStayToWrite(room, m_folios);
     if (stay.outcome != ReadOutcome::Found) {
         ShowRoomReadFailed(room);
         return false;

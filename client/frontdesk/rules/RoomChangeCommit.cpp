@@ -244,7 +244,6 @@ RoomChangeCommit::Result RoomChangeCommit::commit(const RoomChangeRequest& reque
     QString oldStay;
     QList<QPair<QString, QString>> staying;
     QString unread;
-    bool newStayMade = false;
     QStringList guestFolios;
     for (const auto& guest : complete) {
         const QString folio = folioOf(guest.second);
@@ -253,18 +252,18 @@ RoomChangeCommit::Result RoomChangeCommit::commit(const RoomChangeRequest& reque
     }
     FolioClaims claims(m_api, m_login);
     const auto names = [&]() -> std::optional<QStringList> {
-        // The new room's stay database and item are made once, for its write.
-        if (!newStayMade)
-            stays.ReadStay(newRoom);
-        newStayMade = true;
+        // The new room's stay is read as its writer reads it (its database
+        // and item made first): one still missing is a room not read, and
+        // the change stops before any write. The old room's is looked at:
+        // the change writes it only where it holds a moving guest.
         // Decided on as read under the claims: a guest his folio does not
         // list there is taken out then.
-        QMap<QString, CheckedRead> read;
+        QMap<QString, StayRead> read;
         if (claims.held().isEmpty()) {
-            for (const QString& room : {newRoom, oldRoom})
-                read.insert(room, ReadChecked(m_api, RoomStayDatabase(room), QString(), kRoomStayItem));
+            read.insert(newRoom, stays.ReadStay(newRoom));
+            read.insert(oldRoom, ReadChecked(m_api, RoomStayDatabase(oldRoom), QString(), kRoomStayItem));
         } else {
-            read = stays.ReadStaysOfFolios({newRoom, oldRoom}, m_folios);
+            read = stays.ReadStaysToWrite({newRoom}, m_folios, {oldRoom});
         }
         const CheckedRead newRead = read.value(newRoom);
         if (newRead.outcome == ReadOutcome::Failed) {

@@ -61,7 +61,12 @@ public:
     // a guest his folio does not list there is taken out first,
     // RoomStayService::ReadStayOfFolios): a guest who left or moved meanwhile
     // does not move (one this change moved already, before a failure, stands
-    // in the new room and is completed). Its writes, in this order: the
+    // in the new room and is completed). The new room's stay is read as every
+    // writer of a stay reads it (RoomStayService::ReadStay): its database and
+    // item are made first, and an item still missing after that is no empty
+    // room but one not read: the change stops before any write, told as a
+    // room it could not read ("客房：%1 数据读取失败，请重试！"), and the same
+    // click completes it. Its writes, in this order: the
     // guests into their folios under the new room (a folio settled meanwhile
     // is not made anew: its guests do not move); the new room's record,
     // counting the guests as its stay will hold them, with their status; the

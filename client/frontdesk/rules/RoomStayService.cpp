@@ -85,45 +85,89 @@ void RoomStayService::ensureStayItem(const QString& room)
 {
     // Both fail harmlessly when the database and the item exist; their
     // answers are not looked at: the read that follows settles whether the
-    // item stands (a check-in writes nothing of a room whose item is still
-    // missing).
+    // item stands.
     const QString database = RoomStayDatabase(room);
     m_api.CreateDatabase(database);
     m_api.CreateItem(database, kRoomStayItem, QString());
 }
 
+namespace {
+
+// A stay read by its writer after its making: an item still not there is
+// nothing to write into, never an empty stay.
+StayRead AsWritersRead(const CheckedRead& read)
+{
+    StayRead stay(read);
+    if (read.outcome == ReadOutcome::Missing) {
+        stay.outcome = ReadOutcome::Failed;
+        stay.value.clear();
+        stay.unmade = true;
+    }
+    return stay;
+}
+
+}  // namespace
+
 QString RoomStayService::GetRmRec(const QString& room)
 {
-    const CheckedRead read = ReadStay(room);
+    const StayRead read = ReadStay(room);
     return read.outcome == ReadOutcome::Found ? read.value : QString();
 }
 
-CheckedRead RoomStayService::ReadStay(const QString& room)
+StayRead RoomStayService::ReadStay(const QString& room)
 {
     ensureStayItem(room);
     // The empty item name addresses the item itself, read whole.
-    return ReadChecked(m_api, RoomStayDatabase(room), QString(), kRoomStayItem);
+    return AsWritersRead(ReadChecked(m_api, RoomStayDatabase(room), QString(), kRoomStayItem));
 }
 
-CheckedRead RoomStayService::ReadStayOfFolios(const QString& room, FolioRegisterApi& folios, bool makeItem)
+CheckedRead RoomStayService::ReadStayOfFolios(const QString& room, FolioRegisterApi& folios)
 {
-    return ReadStaysOfFolios({room}, folios, makeItem).value(room);
+    return readStays({room}, folios, {}).value(room);
 }
 
-QMap<QString, CheckedRead> RoomStayService::ReadStaysOfFolios(const QStringList& rooms, FolioRegisterApi& folios,
-                                                              bool makeItem)
+QMap<QString, CheckedRead> RoomStayService::ReadStaysOfFolios(const QStringList& rooms, FolioRegisterApi& folios)
 {
+    const QMap<QString, StayRead> read = readStays(rooms, folios, {});
     QMap<QString, CheckedRead> result;
-    if (makeItem)
-        for (const QString& room : rooms)
-            ensureStayItem(room);
+    for (auto it = read.cbegin(); it != read.cend(); ++it)
+        result.insert(it.key(), it.value());
+    return result;
+}
+
+StayRead RoomStayService::ReadStayToWrite(const QString& room, FolioRegisterApi& folios)
+{
+    return readStays({room}, folios, {room}).value(room);
+}
+
+QMap<QString, StayRead> RoomStayService::ReadStaysToWrite(const QStringList& written, FolioRegisterApi& folios,
+                                                          const QStringList& looked)
+{
+    QStringList rooms = written;
+    for (const QString& room : looked)
+        if (!rooms.contains(room))
+            rooms.append(room);
+    return readStays(rooms, folios, written);
+}
+
+QMap<QString, StayRead> RoomStayService::readStays(const QStringList& rooms, FolioRegisterApi& folios,
+                                                   const QStringList& written)
+{
+    QMap<QString, StayRead> result;
+    for (const QString& room : written)
+        ensureStayItem(room);
+    // Each stay as its writer reads it, or as a look.
+    const auto readStay = [&](const QString& room) {
+        const CheckedRead read = ReadChecked(m_api, RoomStayDatabase(room), QString(), kRoomStayItem);
+        return written.contains(room) ? AsWritersRead(read) : StayRead(read);
+    };
     QStringList pending = rooms;
     for (int round = 0; round < kPhantomRounds && !pending.isEmpty(); ++round) {
         // Every stay first, then the register of the guests' folios, each
         // folio once (FolioGuestsOf: the register whole for many): the
         // register is read after the stays, never before (see the header).
         for (const QString& room : pending)
-            result.insert(room, ReadChecked(m_api, RoomStayDatabase(room), QString(), kRoomStayItem));
+            result.insert(room, readStay(room));
         // The guests to judge, room by room, and their folios in the order met.
         struct Guest {
             QString tag, block, name, folio;

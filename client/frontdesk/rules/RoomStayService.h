@@ -146,15 +146,35 @@ private:
 // name or ID reaches the keeper's file.
 QString ArrivalSubject(const QString& block);
 
+// A room's stay as its writer reads it (RoomStayService::ReadStay): a
+// CheckedRead whose Failed also covers a stay item still missing after its
+// making (`unmade`): there is nothing to write into, and its writer tells it
+// as it tells a read that got no answer.
+struct StayRead : CheckedRead {
+    StayRead() = default;
+    // A stay read as it stands, nothing made.
+    StayRead(const CheckedRead& read) : CheckedRead(read) {}
+    bool unmade = false;
+};
+
 class RoomStayService {
 public:
     RoomStayService(ProtocolApi& api, LoginState& login) : m_api(api), m_login(login) {}
 
-    // The room's stay record; "" also when it cannot be read. Creates the
-    // stay database and its item when they are missing.
+    // The room's stay as an operation that writes it reads it first: the
+    // one way every writer of a stay (the check-in, the room change, the
+    // check-out) reads the stay it is about to write. The stay database and
+    // its item are made (建库, 建项目: their answers are not looked at, both
+    // fail harmlessly when the database and the item stand), then the stay
+    // is read. To its writer an item that is not there is never an empty
+    // stay: one still missing after its making (the making refused) is a
+    // failure of its own kind, Failed with `unmade` set, and the writer
+    // stops before any write of that room, telling it as its own failed
+    // read. A stay read without making it (the looks below, ReadKfrzxx) is
+    // Missing when its item is not there: that room holds nobody.
+    StayRead ReadStay(const QString& room);
+    // ReadStay's stay; "" also when it cannot be read or made.
     QString GetRmRec(const QString& room);
-    // As GetRmRec, telling a failed read from an empty room.
-    CheckedRead ReadStay(const QString& room);
     // The room's stay as an operation reads it before it decides on the
     // room (a check-in, a room change, a check-out): a stay holds only guests
     // its folio names there. The stay is read, then the register of each
@@ -166,8 +186,8 @@ public:
     // he stands. Another desk's change of the stay meanwhile refuses that
     // write and the judging starts over on the stay as it then stands. The stay after it; Failed also when a
     // folio's register could not be read or the write could not be settled:
-    // nothing is decided on a guest who could not be judged. `makeItem`
-    // creates the stay database and its item first, as ReadStay does.
+    // nothing is decided on a guest who could not be judged. A look: the
+    // stay's item is not made, and one that is not there reads Missing.
     //
     // The rule that makes this safe: every operation enters a guest into his
     // folio's register under a room before it writes him into that room's
@@ -178,13 +198,20 @@ public:
     // at; a guest found unlisted after the stay was read is one no operation
     // is writing, and a guest who entered or left meanwhile changed the stay,
     // so the compare-and-set refuses.
-    CheckedRead ReadStayOfFolios(const QString& room, FolioRegisterApi& folios, bool makeItem = false);
+    CheckedRead ReadStayOfFolios(const QString& room, FolioRegisterApi& folios);
     // The same for several rooms at once: every stay is read first, then
     // the guests' folios, each once, in one call (FolioGuestsOf, which may
     // read the register whole). Room -> its stay as ReadStayOfFolios gives
     // it.
-    QMap<QString, CheckedRead> ReadStaysOfFolios(const QStringList& rooms, FolioRegisterApi& folios,
-                                                 bool makeItem = false);
+    QMap<QString, CheckedRead> ReadStaysOfFolios(const QStringList& rooms, FolioRegisterApi& folios);
+    // The stays of `written`, which the caller is about to write, read as
+    // ReadStay reads a stay for its writer (made first; an item still
+    // missing is Failed, `unmade`), beside those of `looked`, read as
+    // ReadStaysOfFolios reads them; all in one reading: every stay first,
+    // then the guests' folios, each once.
+    QMap<QString, StayRead> ReadStaysToWrite(const QStringList& written, FolioRegisterApi& folios,
+                                             const QStringList& looked = {});
+    StayRead ReadStayToWrite(const QString& room, FolioRegisterApi& folios);
 
     // A room holding guests keeps a status that shows them, whatever was
     // set in between (the board's manual change landing between an
@@ -290,6 +317,9 @@ public:
 
 private:
     void ensureStayItem(const QString& room);
+    // The stays of `rooms` judged against their folios; those of `written`
+    // made first and read as their writer reads them.
+    QMap<QString, StayRead> readStays(const QStringList& rooms, FolioRegisterApi& folios, const QStringList& written);
     int writeSettled(const QString& database, const QString& item, const QString& key, const QString& value,
                      const QString& room, const QString& failure);
 

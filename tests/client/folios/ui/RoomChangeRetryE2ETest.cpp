@@ -71,7 +71,29 @@ public:
     // The desk's process killed just before the write this picks: nothing
     // of it reaches the server any more.
     Pick dieBefore;
+    // The making of a stay this picks (建库 with no item, 建项目 with the
+    // stay's item) refused once.
+    std::function<bool(const QString& database, const QString& item)> refuseMaking;
     bool fired() const { return m_fired; }
+
+    int CreateDatabase(const QString& d) override
+    {
+        if (refuseMaking && refuseMaking(d, QString())) {
+            refuseMaking = nullptr;
+            m_fired = true;
+            return 1;
+        }
+        return ForwardingProtocolApi::CreateDatabase(d);
+    }
+    int CreateItem(const QString& d, const QString& i, const QString& v) override
+    {
+        if (refuseMaking && refuseMaking(d, i)) {
+            refuseMaking = nullptr;
+            m_fired = true;
+            return 1;
+        }
+        return ForwardingProtocolApi::CreateItem(d, i, v);
+    }
 
     CompareWrite ReplaceRecordIf(const QString& d, const QString& i, const QString& k, const QString& v,
                                  const QString& e) override
@@ -192,10 +214,9 @@ protected:
     // The clerk chooses 102 and 202 where the lists offer them, gives the
     // reason and the status for 102, re-confirms 李四 and confirms. Whether
     // both rooms were offered (nothing is confirmed otherwise).
-    bool moveLiSi()
+    bool moveLiSi(const QString& newRoom = QStringLiteral("202"))
     {
-        const bool offered = Select(*window->KrfjQd(), QStringLiteral("102")) &&
-                             Select(*window->Kxkfqd(), QStringLiteral("202"));
+        const bool offered = Select(*window->KrfjQd(), QStringLiteral("102")) && Select(*window->Kxkfqd(), newRoom);
         if (!offered)
             return false;
         window->KrfjQd_DblClick();
@@ -213,10 +234,10 @@ protected:
     {
         return tavo::TrimBlanks(tavo::GetTagValue(GetKfjbxx(run.inspector(), room), tag));
     }
-    QStringList roomsHolding(const QString& name)
+    QStringList roomsHolding(const QString& name, const QStringList& among = kAllRooms)
     {
         QStringList rooms;
-        for (const QString& room : kAllRooms)
+        for (const QString& room : among)
             if (StayGuests(run.inspector(), room).contains(name))
                 rooms.append(room);
         return rooms;
@@ -392,6 +413,81 @@ const RetryCase kRetryCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cuts, RoomChangeLeftUnconfirmed, ::testing::ValuesIn(kRetryCases),
                          [](const ::testing::TestParamInfo<RetryCase>& info) {
+                             return CamelCaseName(info.param.name);
+                         });
+
+// ---- the new room's stay not made ----
+
+struct MakingCase {
+    const char* name;
+    const char* room;
+    bool item;  // 建项目 refused (else 建库)
+};
+
+void PrintTo(const MakingCase& c, std::ostream* os) { *os << c.name; }
+
+class RoomChangeIntoAStayNotMade : public RoomChangeAtTheWindow, public ::testing::WithParamInterface<MakingCase> {};
+
+// The new room has no stay item: 203 was never occupied and has no stay file,
+// 202's stay item went with its last guest. The change makes it before it
+// reads the stay it will write, and that making is refused once. The item
+// still missing is no empty room to move into: the clerk is told the room
+// could not be read, and nothing moved (李四 in 102, F1 as before, both
+// rooms' records as they were, nothing kept or logged); the boxes keep the
+// change, and the clerk's confirm again moves him.
+TEST_P(RoomChangeIntoAStayNotMade, MovesNobodyAndTheConfirmAgainMovesHim)
+{
+    const MakingCase& c = GetParam();
+    const QString room = QString::fromUtf8(c.room);
+    const QStringList rooms = kAllRooms + QStringList{QStringLiteral("203")};
+    ProtocolApi& api = run.inspector();
+    if (room == QStringLiteral("203"))
+        HotelRoom(api, room, QStringLiteral("空房"), 0, 2);
+    else
+        api.DeleteItem(RoomStayDatabase(room), kRoomStayItem);
+    ASSERT_EQ(ReadChecked(api, RoomStayDatabase(room), QString(), kRoomStayItem).outcome, ReadOutcome::Missing);
+    openWindow();
+    network.refuseMaking = [&](const QString& d, const QString& i) {
+        return d == RoomStayDatabase(room) && (c.item ? i == kRoomStayItem : i.isEmpty());
+    };
+    const int mark = run.mark();
+    ASSERT_TRUE(moveLiSi(room));
+    ASSERT_TRUE(network.fired());
+    EXPECT_EQ(run.messagesSince(mark), QStringList{QStringLiteral("客房：") + room + QStringLiteral(" 数据读取失败，请重试！")});
+    EXPECT_EQ(window->Xfjh()->text(), room);
+    EXPECT_EQ(roomsHolding(kLiSi, rooms), QStringList{QStringLiteral("102")});
+    EXPECT_EQ(roomsOfF1(), (QStringList{QStringLiteral("101"), QStringLiteral("102")}));
+    EXPECT_EQ(roomField(QStringLiteral("102"), kRoomStatusTag), QStringLiteral("住房"));
+    EXPECT_EQ(roomField(QStringLiteral("102"), kRoomGuestsTag), QStringLiteral("1"));
+    EXPECT_EQ(roomField(room, kRoomStatusTag), QStringLiteral("空房"));
+    EXPECT_EQ(RoomGuestCount(GetKfjbxx(api, room)), 0);
+    EXPECT_FALSE(ReadChecked(api, RoomStayDatabase(room), QString(), kRoomStayItem).found());
+    EXPECT_TRUE(logged(QStringLiteral("客人换房")).isEmpty());
+    EXPECT_TRUE(KeptRoomChanges().isEmpty());
+    EXPECT_EQ(HotelInvariants(run, rooms, {kF0, kF1, kF2}), QStringList());
+
+    const int again = run.mark();
+    window->QrCmd()->click();
+    EXPECT_EQ(run.messagesSince(again), QStringList());
+    EXPECT_EQ(roomsHolding(kLiSi, rooms), QStringList{room});
+    EXPECT_EQ(roomsOfF1(), (QStringList{QStringLiteral("101"), room}));
+    EXPECT_EQ(roomField(QStringLiteral("102"), kRoomGuestsTag), QStringLiteral("0"));
+    EXPECT_EQ(roomField(QStringLiteral("102"), kRoomStatusTag), QStringLiteral("待扫"));
+    EXPECT_EQ(roomField(room, kRoomGuestsTag), QStringLiteral("1"));
+    EXPECT_EQ(roomField(room, kRoomStatusTag), QStringLiteral("住房"));
+    EXPECT_EQ(logged(QStringLiteral("客人换房")),
+              QStringList{QStringLiteral("客人换房|从102因为:空调故障换房到") + room});
+    EXPECT_TRUE(KeptRoomChanges().isEmpty());
+    EXPECT_EQ(HotelInvariants(run, rooms, {kF0, kF1, kF2}), QStringList());
+}
+
+const MakingCase kMakingCases[] = {
+    {"203 never occupied, its stay file's making refused", "203", false},
+    {"202 emptied, its stay item's making refused", "202", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Refused, RoomChangeIntoAStayNotMade, ::testing::ValuesIn(kMakingCases),
+                         [](const ::testing::TestParamInfo<MakingCase>& info) {
                              return CamelCaseName(info.param.name);
                          });
 

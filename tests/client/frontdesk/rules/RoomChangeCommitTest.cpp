@@ -386,6 +386,57 @@ TEST_F(RoomChangeCommitTest, AFailedReadStopsBeforeAnyWrite)
     EXPECT_TRUE(login.log().isEmpty());
 }
 
+// 518 has never been used: the change makes its stay's database and item
+// before it reads the stay it will write. One making refused leaves the item
+// missing: that is no empty room to move into but a room not read, so the
+// change stops before any write (no folio, record or stay touched, nothing
+// kept), tells it as it tells a room it could not read, and the same click
+// again moves the guest.
+TEST_F(RoomChangeCommitTest, ANewRoomsStayThatCouldNotBeMadeStopsTheChangeBeforeAnyWrite)
+{
+    const struct {
+        const char* what;
+        QString command;
+        bool databaseStands;
+    } cases[] = {
+        {"建库 refused", cmd::kCreateDatabase, false},
+        {"建项目 refused", cmd::kCreateItem, true},
+    };
+    for (const auto& c : cases) {
+        reset();
+        moving({{"客人01", Complete("甲", "241001090001")}});
+        if (c.databaseStands)
+            store.putItem(RoomStayDatabase("518"), QStringLiteral("其他"), {});
+        store.clearRequests();
+        int refused = 0;
+        store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+            if (r.command == c.command && r.arg(arg::kDatabase) == RoomStayDatabase("518") && refused++ == 0)
+                return QStringLiteral("<ERROR>\r\n数据库写入错误！\r\n</ERROR>\r\n");
+            return std::nullopt;
+        };
+        EXPECT_EQ(commit(), RoomChangeCommit::Result::Refused) << c.what;
+        EXPECT_EQ(refused, 1) << c.what;
+        EXPECT_EQ(sink.messageTexts(), QStringList{"客房：518 数据读取失败，请重试！"}) << c.what;
+        EXPECT_EQ(hotelWrites(), 0) << c.what;
+        EXPECT_TRUE(folios.moved.isEmpty()) << c.what;
+        EXPECT_FALSE(stayOf("518").has_value()) << c.what;
+        EXPECT_EQ(recordOf("518", "住客数"), QString()) << c.what;
+        EXPECT_EQ(recordOf("412", "住客数"), "2") << c.what;
+        EXPECT_TRUE(KeptRoomChanges().isEmpty()) << c.what;
+        EXPECT_TRUE(claimsLeft().isEmpty()) << c.what;
+        EXPECT_TRUE(login.log().isEmpty()) << c.what;
+
+        // The same click again makes the item and moves him.
+        store.interceptor = nullptr;
+        sink.calls.clear();
+        EXPECT_EQ(commit(), RoomChangeCommit::Result::Done) << c.what;
+        EXPECT_TRUE(sink.messageTexts().isEmpty()) << sink.messageTexts().join(" / ").toStdString();
+        EXPECT_TRUE(stayOf("518").value_or(QString()).contains("<客人姓名>甲</客人姓名>")) << c.what;
+        EXPECT_EQ(recordOf("518", "住客数"), "1") << c.what;
+        EXPECT_EQ(recordOf("412", "住客数"), "0") << c.what;
+    }
+}
+
 TEST_F(RoomChangeCommitTest, AFailedWriteIsRetriedOnceThenToldAndStopsTheRest)
 {
     moving({{"客人01", Complete("甲", "241001090001")}});

@@ -77,6 +77,84 @@ TEST_F(RoomStayServiceTest, AFailedReadIsToldFromAnEmptyRoomButGivesEmptyText)
     EXPECT_TRUE(stays.GetRmRec(QStringLiteral("101")).contains(QStringLiteral("张三")));
 }
 
+// What a writer of a stay reads (ReadStay, ReadStayToWrite,
+// ReadStaysToWrite): the stay's database and item made first, and an item
+// still missing after that is a failed read of its own kind (`unmade`),
+// never an empty stay; a read that got no answer fails as before. A look
+// (ReadStaysOfFolios, or a room passed as looked) makes nothing, and an item
+// that is not there is Missing: that room holds nobody.
+TEST_F(RoomStayServiceTest, AStayItemStillMissingAfterItsMakingFailsItsWritersRead)
+{
+    const QString db = RoomStayDatabase(QStringLiteral("101"));
+    enum class Via { ReadStay, ToWrite, StaysToWrite };
+    const struct {
+        const char* what;
+        QString refused;  // the command refused once ("" none)
+        bool databaseStands;
+        bool readRefused;
+        ReadOutcome outcome;
+        bool unmade;
+    } cases[] = {
+        {"made", QString(), false, false, ReadOutcome::Found, false},
+        {"建库 refused", cmd::kCreateDatabase, false, false, ReadOutcome::Failed, true},
+        {"建项目 refused", cmd::kCreateItem, true, false, ReadOutcome::Failed, true},
+        {"建库 refused, the item stands", cmd::kCreateDatabase, true, false, ReadOutcome::Found, false},
+        {"the read unanswered", QString(), false, true, ReadOutcome::Failed, false},
+    };
+    for (const Via via : {Via::ReadStay, Via::ToWrite, Via::StaysToWrite}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " via " + std::to_string(int(via)));
+            store.removeDatabase(db);
+            if (c.databaseStands)
+                store.putItem(db, QStringLiteral("其他"), {});
+            if (c.databaseStands && c.outcome == ReadOutcome::Found)
+                store.putItem(db, kRoomStayItem, {});
+            store.clearRequests();
+            int refused = 0;
+            store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+                if (r.command == c.refused && r.arg(tavo::protocol::arg::kDatabase) == db && refused++ == 0)
+                    return kRefused;
+                if (c.readRefused && r.command == cmd::kReadRecord)
+                    return kTimeoutReply;
+                return std::nullopt;
+            };
+            test::RecordingFolioRegister folios;
+            StayRead read;
+            if (via == Via::ReadStay)
+                read = stays.ReadStay(QStringLiteral("101"));
+            else if (via == Via::ToWrite)
+                read = stays.ReadStayToWrite(QStringLiteral("101"), folios);
+            else
+                read = stays.ReadStaysToWrite({QStringLiteral("101")}, folios).value(QStringLiteral("101"));
+            store.interceptor = nullptr;
+            EXPECT_EQ(read.outcome, c.outcome);
+            EXPECT_EQ(read.unmade, c.unmade);
+            EXPECT_EQ(tavo::TrimBlanks(read.value), QString());
+            EXPECT_EQ(store.requestCount(cmd::kCreateDatabase), 1);
+            EXPECT_EQ(store.requestCount(cmd::kCreateItem), 1);
+            EXPECT_TRUE(sink.calls.isEmpty());
+        }
+    }
+
+    // Looks make nothing: 101's stay not there is Missing beside 102's, made
+    // and read for its writer.
+    store.removeDatabase(db);
+    store.removeDatabase(RoomStayDatabase(QStringLiteral("102")));
+    store.clearRequests();
+    test::RecordingFolioRegister folios;
+    const QMap<QString, StayRead> both =
+        stays.ReadStaysToWrite({QStringLiteral("102")}, folios, {QStringLiteral("101")});
+    EXPECT_EQ(both.value(QStringLiteral("101")).outcome, ReadOutcome::Missing);
+    EXPECT_FALSE(both.value(QStringLiteral("101")).unmade);
+    EXPECT_EQ(both.value(QStringLiteral("102")).outcome, ReadOutcome::Found);
+    EXPECT_FALSE(store.hasDatabase(db));
+    EXPECT_EQ(stays.ReadStayOfFolios(QStringLiteral("101"), folios).outcome, ReadOutcome::Missing);
+    EXPECT_EQ(stays.ReadStaysOfFolios({QStringLiteral("101")}, folios).value(QStringLiteral("101")).outcome,
+              ReadOutcome::Missing);
+    EXPECT_FALSE(store.hasDatabase(db));
+    EXPECT_EQ(store.requestCount(cmd::kCreateDatabase), 1);
+}
+
 TEST_F(RoomStayServiceTest, AMissingRoomRecordIsMissingAndAFailedOneFailed)
 {
     store.putItem(kRoomDb, kRoomItem, {{QStringLiteral("201"), QStringLiteral("<床位数>2</床位数>")}});
