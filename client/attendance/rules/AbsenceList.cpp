@@ -125,8 +125,19 @@ AbsenceStore StoreAbsenceList(ProtocolApi& api, const QString& day, const QList<
     return AbsenceStore::Failed;
 }
 
+QStringList RevisedAbsenceTags(const QString& current, const QStringList& row, int revisedCol)
+{
+    using namespace absence_col;
+    const QStringList& headers = AbsenceGridHeaders();
+    for (const int col : {kClass, kAmount, kNote}) {
+        if (col == revisedCol)
+            return {headers.at(col)};
+    }
+    return RevisedElements(current, RevisedAbsenceRecord(current, row), {headers.at(kReviser), headers.at(kDate)});
+}
+
 AbsenceRevisionWrite SaveAbsenceRevision(ProtocolApi& api, const QString& day, const QString& element,
-                                         const QStringList& row, UnconfirmedWrites* pending)
+                                         const QStringList& row, UnconfirmedWrites* pending, int revisedCol)
 {
     const QString database = AbsenceListDatabase(day);
     if (database.isEmpty() || element.isEmpty())
@@ -151,8 +162,11 @@ AbsenceRevisionWrite SaveAbsenceRevision(ProtocolApi& api, const QString& day, c
     }
     if (!written.unknown)
         return AbsenceRevisionWrite::Failed;
+    // Judged by the revised column alone: another desk may change another
+    // field of the absence before it is settled.
     if (pending)
-        pending->keep({database, kAbsenceItem, element, revise(read.value).value_or(QString()), read.value});
+        pending->keep({database, kAbsenceItem, element, revise(read.value).value_or(QString()), read.value,
+                       RevisedAbsenceTags(read.value, row, revisedCol)});
     return AbsenceRevisionWrite::Unconfirmed;
 }
 

@@ -107,9 +107,17 @@ enum class AbsenceRevisionWrite {
 // compare-and-set over the value read (GuardedWrite.h): another desk's
 // change in between is kept and the revision made on it, and an element gone
 // before the write lands is not made again. A write that cannot be settled
-// is kept in pending, when given.
+// is kept in pending, when given, judged by the revised columns alone
+// (RevisedAbsenceTags): another desk changing another field of the absence
+// meanwhile leaves it standing.
 AbsenceRevisionWrite SaveAbsenceRevision(ProtocolApi& api, const QString& day, const QString& element,
-                                         const QStringList& row, UnconfirmedWrites* pending = nullptr);
+                                         const QStringList& row, UnconfirmedWrites* pending = nullptr,
+                                         int revisedCol = -1);
+// The tags a revision of the absence is judged by: the click's column
+// (缺勤类别, 缺勤折算 or 缺勤说明), else the tags it changes in the element
+// read, its stamps (修订人, 修订日期) aside; none (the whole element) when it
+// changes only those.
+QStringList RevisedAbsenceTags(const QString& current, const QStringList& row, int revisedCol = -1);
 
 // What the window gives a click revision and an add: its inputs as typed
 // (made safe here), the reviser and today's date.

@@ -207,25 +207,16 @@ QString RevisedClockRecord(const QString& current, const QStringList& row)
     return record;
 }
 
-QString RevisedClockTag(const QString& current, const QStringList& row, int revisedCol)
+QStringList RevisedClockTags(const QString& current, const QStringList& row, int revisedCol)
 {
     using namespace revision_col;
     for (const int col : {kMark, kStatus, kShiftName, kDirection, kNote}) {
         if (col == revisedCol)
-            return RevisionGridHeaders().at(col);
+            return {RevisionGridHeaders().at(col)};
     }
-    // Not told: the one tag the revision changes, its stamps aside.
-    const QString revised = RevisedClockRecord(current, row);
-    QString changed;
-    for (const int col : {kMark, kStatus, kShiftName, kDirection, kNote}) {
-        const QString tag = RevisionGridHeaders().at(col);
-        if (tavo::GetTagValue(current, tag) == tavo::GetTagValue(revised, tag))
-            continue;
-        if (!changed.isEmpty())
-            return QString();
-        changed = tag;
-    }
-    return changed;
+    // Not told: the revision tags it changes, its stamps aside.
+    return RevisedElements(current, RevisedClockRecord(current, row),
+                           {RevisionGridHeaders().at(kReviser), RevisionGridHeaders().at(kRevisionDate)});
 }
 
 RevisionWrite SaveClockRevision(ProtocolApi& api, const QStringList& row, UnconfirmedWrites* pending, int revisedCol)
@@ -258,7 +249,7 @@ RevisionWrite SaveClockRevision(ProtocolApi& api, const QStringList& row, Unconf
     // field of the clock record before it is settled.
     if (pending)
         pending->keep({database, kClockItem, key, revise(read.value).value_or(QString()), read.value,
-                       RevisedClockTag(read.value, row, revisedCol)});
+                       RevisedClockTags(read.value, row, revisedCol)});
     return RevisionWrite::Unconfirmed;
 }
 

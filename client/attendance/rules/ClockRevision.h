@@ -86,16 +86,16 @@ enum class RevisionWrite {
 // read (GuardedWrite.h): a clock event another desk changed in between keeps
 // that change and takes the revision on it, and one that disappears before
 // the write lands is not created again. A write that cannot be settled is
-// kept in pending, when given, judged by the revised column alone: the
-// click's column (revisedCol), else the one revision tag it changes in the
-// record read (stamps aside; the whole record when it changes several).
-// Another desk changing another field of the record meanwhile leaves it
-// standing.
+// kept in pending, when given, judged by the revised columns alone: the
+// click's column (revisedCol), else the revision tags it changes in the
+// record read (its stamps aside; the whole record when it changes only
+// those). Another desk changing another field of the record meanwhile leaves
+// it standing.
 RevisionWrite SaveClockRevision(ProtocolApi& api, const QStringList& row, UnconfirmedWrites* pending = nullptr,
                                 int revisedCol = -1);
-// The tag a revision of the record is judged by (see SaveClockRevision):
-// "" for the whole record.
-QString RevisedClockTag(const QString& current, const QStringList& row, int revisedCol = -1);
+// The tags a revision of the record is judged by (see SaveClockRevision):
+// none for the whole record.
+QStringList RevisedClockTags(const QString& current, const QStringList& row, int revisedCol = -1);
 // The record a revision of the row makes of the record standing: its seven
 // revision tags set from the row's cells; "" for a record that is not there.
 QString RevisedClockRecord(const QString& current, const QStringList& row);

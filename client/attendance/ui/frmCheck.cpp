@@ -840,13 +840,8 @@ std::optional<KeptFound> frmCheck::keptFound(const KeptWrite& e, const WriteSett
             return std::nullopt;
         if (!saved)
             return KeptFound{what, false, std::nullopt};
-        KeptFound told = KeptFoundOf(e, what, AttendanceCheckScope(), ClockRecordEqual(e.key, found.current),
-                                     ClockRowNaming(e.key));
-        // The record as found, whole: the kept revision was judged by its
-        // column alone.
-        if (told.told)
-            told.told->held = ValueDigest(found.current);
-        return told;
+        return KeptFoundOf(e, what, AttendanceCheckScope(), ClockRecordEqual(e.key, found.current),
+                           ClockRowNaming(e.key));
     }
     if (e.item == kAbsenceItem) {
         QString what;
@@ -1061,7 +1056,7 @@ void frmCheck::SaveQqList(const QString& day, int addedRow)
     setStatus(QString());
 }
 
-void frmCheck::SaveQqXd(const QString& day)
+void frmCheck::SaveQqXd(const QString& day, int revisedCol)
 {
     FlexGrid& grid = *m_kqqqQd;
     const int row = grid.Row();
@@ -1070,7 +1065,7 @@ void frmCheck::SaveQqXd(const QString& day)
     QPointer<frmCheck> self(this);
     const QString key = grid.Matrix().RowData(row);
     const QStringList cells = grid.Matrix().RowTexts(row);
-    const AbsenceRevisionWrite written = SaveAbsenceRevision(m_api, day, key, cells, &m_pending);
+    const AbsenceRevisionWrite written = SaveAbsenceRevision(m_api, day, key, cells, &m_pending, revisedCol);
     if (self && written == AbsenceRevisionWrite::Unconfirmed)
         tellUnconfirmed();
     else if (self && written != AbsenceRevisionWrite::Written)
@@ -1123,7 +1118,7 @@ void frmCheck::ModQqCell(int row, int col)
             return;
         grid.Matrix().SetRowTexts(row, cells);
         grid.SetRow(row);
-        SaveQqXd(m_qqrq->text());
+        SaveQqXd(m_qqrq->text(), col);
         if (self)
             AutoFitGrid(grid);
     }

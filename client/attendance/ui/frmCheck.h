@@ -120,9 +120,11 @@ public:
     // The absence list: the whole grid stored for the day, the current row's
     // revised tags written into its element, one cell revised, and the
     // shifts of the picked employee valid on the day.
-    // addedRow: the grid row an add put into the list (0: none).
+    // addedRow: the grid row an add put into the list (0: none); revisedCol:
+    // the column a click revised (a revision left unconfirmed is judged by
+    // it alone).
     void SaveQqList(const QString& day, int addedRow = 0);
-    void SaveQqXd(const QString& day);
+    void SaveQqXd(const QString& day, int revisedCol = -1);
     void ModQqCell(int row, int col);
     // Whether the click itself writes what a kept write found not stored
     // wrote (the same revision of the same row, the same list stored whole).

@@ -83,7 +83,7 @@ StandingCheck EqualRecordAtPlace(ProtocolApi& api, std::function<QString(const Q
 StandingCheck RowHoldsRevision(ProtocolApi& api)
 {
     return RecordAtPlaceHolds(api, [](const QString& value, const ToldWrite& told) {
-        return told.held.isEmpty() || ValueDigest(value) == told.held;
+        return told.held.isEmpty() || JudgedDigest(value, told.elements) == told.held;
     });
 }
 

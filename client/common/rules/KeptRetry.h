@@ -101,11 +101,12 @@ StandingCheck RecordAtPlaceHolds(ProtocolApi& api, std::function<bool(const QStr
 // told one (`equalOf`: the owner's equal digest of the value read).
 StandingCheck EqualRecordAtPlace(ProtocolApi& api, std::function<QString(const QString& value)> equalOf);
 // The check of a revision: the row read still holds what the told revision
-// wrote (ToldWrite::held); changed since (deleted, or revised at another
-// desk), it is gone. One without it stands while its row stands: a told
-// write of a file written before it was kept, or one the clerk answered 是
-// to (he revised the row himself, knowing the told revision stood, and is
-// asked again for a further revision that day).
+// wrote (ToldWrite::held, judged by its elements when it has any: another
+// desk's change of another field leaves it standing); changed since
+// (deleted, or revised at another desk), it is gone. One without it stands
+// while its row stands: a told write of a file written before it was kept,
+// or one the clerk answered 是 to (he revised the row himself, knowing the
+// told revision stood, and is asked again for a further revision that day).
 StandingCheck RowHoldsRevision(ProtocolApi& api);
 
 // The click's question, asked before anything of the click is stored and

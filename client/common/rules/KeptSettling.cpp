@@ -40,9 +40,12 @@ KeptFound KeptFoundOf(const KeptWrite& kept, const QString& what, const WriteSco
     KeptFound found{what, true, std::nullopt};
     if (!equal.isEmpty()) {
         found.told = ToldWrite{toldScope, equal, kept.operatorName, naming, QDate(), kept.database, kept.item, kept.key};
-        // Found standing: the record holds what the write sent.
-        if (kept.sent != kDigestAbsent)
+        // Found standing: the record holds what the write sent, judged as
+        // the write was (its elements, or whole).
+        if (kept.sent != kDigestAbsent) {
             found.told->held = kept.sent;
+            found.told->elements = kept.elements;
+        }
     }
     return found;
 }

@@ -129,8 +129,11 @@ int SaveRecordRow(ProtocolApi& api, const QString& database, const QString& item
         if (c != keyCol)
             stored = SetTagValue(stored, captions.at(c), tavo::SanitizeFieldText(cells.value(c)));
     }
+    // A row written into a record that stood revises its columns: kept, it is
+    // judged by those it changed, whatever else of the record another desk
+    // changes meanwhile; a record made from the row alone is judged whole.
     return SettledCode(WriteSettled(api, database, item, recordKey, stored, before), unconfirmed,
-                       {database, item, recordKey, stored, before});
+                       {database, item, recordKey, stored, before, RevisedElements(before, stored)});
 }
 
 int SaveRecordRows(ProtocolApi& api, const QString& database, const QString& item, const QList<QStringList>& rows,

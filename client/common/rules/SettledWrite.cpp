@@ -3,9 +3,12 @@
 #include "client/common/rules/ReadChecked.h"
 #include "client/core/EventPump.h"
 
+#include "shared/text/ElementWalker.h"
+#include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
+
 #include <QHash>
 #include <QSet>
-#include "shared/text/TextUtil.h"
 
 namespace hostra {
 
@@ -45,6 +48,29 @@ WriteState JudgedByDigest(const QString& found, const QString& sent, const QStri
 
 }  // namespace
 
+QStringList RevisedElements(const std::optional<QString>& before, const QString& after, const QStringList& unjudged)
+{
+    if (!before || tavo::TrimBlanks(*before).isEmpty())
+        return {};
+    QStringList names;
+    for (const QString* record : {&after, &*before}) {
+        tavo::ForEachElement(QStringView(*record), {}, [&](const tavo::Element& e) {
+            const QString name = e.name.toString();
+            if (!name.isEmpty() && !name.startsWith(QLatin1Char('/')) && !names.contains(name))
+                names.append(name);
+            return true;
+        });
+    }
+    QStringList changed;
+    for (const QString& name : std::as_const(names)) {
+        if (unjudged.contains(name))
+            continue;
+        if (tavo::TrimBlanks(tavo::GetTagValue(*before, name)) != tavo::TrimBlanks(tavo::GetTagValue(after, name)))
+            changed.append(name);
+    }
+    return changed;
+}
+
 SettleTiming& WriteSettleTiming()
 {
     static SettleTiming timing;
@@ -52,7 +78,7 @@ SettleTiming& WriteSettleTiming()
 }
 
 WriteSettlement SettleByDigest(ProtocolApi& api, const QString& database, const QString& item, const QString& key,
-                               const QString& sent, const QString& before, const QString& element)
+                               const QString& sent, const QString& before, const QStringList& elements)
 {
     const SettleTiming& timing = WriteSettleTiming();
     for (int read = 0; read < std::max(1, timing.reads); ++read) {
@@ -62,7 +88,7 @@ WriteSettlement SettleByDigest(ProtocolApi& api, const QString& database, const 
         if (!now.answered())
             continue;
         const QString current = now.found() ? now.value : QString();
-        const QString found = element.isEmpty() ? ValueDigest(current) : ElementDigest(current, element);
+        const QString found = JudgedDigest(current, elements);
         return {JudgedByDigest(found, sent, before), current, now.noDatabase};
     }
     return {};
@@ -159,7 +185,10 @@ bool UnconfirmedWrites::keep(const Write& write, std::optional<KeptOperation> op
     entry.operation = operation.value_or(write.value.isEmpty() ? KeptOperation::Delete : KeptOperation::Write);
     entry.subject = subject;
     entry.retryDigest = retryDigest;
-    entry.element = write.element;
+    // Each named once, none empty: the digests are made over the list as kept.
+    for (const QString& element : write.elements)
+        if (!element.isEmpty() && !entry.elements.contains(element))
+            entry.elements.append(element);
     entry.sent = entry.digestOf(write.value);
     entry.before = write.before ? entry.digestOf(*write.before) : kDigestNotRead;
     return put(std::move(entry));
@@ -241,7 +270,7 @@ std::optional<WriteSettlement> UnconfirmedWrites::settle(ProtocolApi& api, const
     const std::optional<Entry> kept = find(database, item, key);
     if (!kept)
         return std::nullopt;
-    const WriteSettlement settled = SettleByDigest(api, database, item, key, kept->sent, kept->before, kept->element);
+    const WriteSettlement settled = SettleByDigest(api, database, item, key, kept->sent, kept->before, kept->elements);
     if (settled.state != WriteState::Unknown)
         drop(database, item, key);
     // What was to follow a write that does not stand is never made.
@@ -309,7 +338,7 @@ Judged JudgeKept(ProtocolApi& api, const QList<KeptWrite>& kept)
             }
         }
         if (!found)
-            found = SettleByDigest(api, e.database, e.item, e.key, e.sent, e.before, e.element);
+            found = SettleByDigest(api, e.database, e.item, e.key, e.sent, e.before, e.elements);
         if (found->state == WriteState::Unknown)
             continue;
         judged.done.insert(e.id);
@@ -377,7 +406,7 @@ RecordWriter SettledRecordWriter(ProtocolApi& api, UnconfirmedWrites* kept)
         case WriteState::Written: return RecordWriteOutcome::Written;
         case WriteState::Unknown:
             if (kept)
-                kept->keep({database, item, key, value, before});
+                kept->keep({database, item, key, value, before, RevisedElements(before, value)});
             return RecordWriteOutcome::Unknown;
         case WriteState::NotWritten:
         case WriteState::Conflict: break;

@@ -102,12 +102,23 @@ QString KeptRetryFoundText(const QString& record);
 
 // SettleByReading with the digests of a kept write (WriteKeeper.h): `sent`
 // the value written, `before` what stood (kDigestNotRead when not read).
-// With an element, the write is judged by that element alone
-// (KeptWrite::element, the digests its ElementDigests): holding what it
+// With elements, the write is judged by those elements alone
+// (KeptWrite::elements, the digests their ElementDigest): holding what it
 // wrote, it stands whatever else of the record changed; a record gone does
 // not hold it.
 WriteSettlement SettleByDigest(ProtocolApi& api, const QString& database, const QString& item, const QString& key,
-                               const QString& sent, const QString& before, const QString& element = QString());
+                               const QString& sent, const QString& before, const QStringList& elements = {});
+
+// The elements a revision of a record changes, for a kept revision judged
+// by them alone (UnconfirmedWrites::Write::elements): the top-level elements
+// of `before` and `after` whose values differ as ElementDigest sees them
+// (blanks at either end aside), in the order `after` holds them (then those
+// it dropped), `unjudged` left out (the reviser and the date a revision
+// stamps: another desk's revision of another field stamps them too). None
+// when `before` did not stand (not read, or no record: an add is judged
+// whole) or nothing else changed (judged whole).
+QStringList RevisedElements(const std::optional<QString>& before, const QString& after,
+                            const QStringList& unjudged = {});
 
 // The writes an operation could not settle, kept for its next click: a
 // view of the program's keeper (WriteKeeper.h) under the scope of the
@@ -126,8 +137,10 @@ public:
         QString database, item, key;
         QString value;
         std::optional<QString> before;
-        // Judged by this element alone when it is not "" (KeptWrite::element).
-        QString element;
+        // Judged by these elements alone when there are any (a revision of
+        // named fields, KeptWrite::elements; RevisedElements); none judges
+        // the whole record.
+        QStringList elements;
     };
 
     // `keeper`: the program's keeper at each use when none is given.
@@ -213,7 +226,10 @@ QList<UnconfirmedWrites::Settled> SettleKeptWrites(ProtocolApi& api, const QList
 
 // The rule for writes (WriteSettled) as the core's RecordWriter: another
 // desk's value found counts as not written; a write that could not be
-// settled is kept in `kept` when given.
+// settled is kept in `kept` when given. A core save hands in a record made
+// on the one it read (a password change sets 密码 on the operator's record):
+// kept, it is judged by the elements it changed (RevisedElements), whole
+// when it made a record that was not there.
 RecordWriter SettledRecordWriter(ProtocolApi& api, UnconfirmedWrites* kept = nullptr);
 
 }  // namespace hostra

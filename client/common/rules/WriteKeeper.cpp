@@ -80,6 +80,29 @@ bool Replaces(const KeptWrite& entry, const KeptWrite& old)
            (entry.operation == KeptOperation::LaterWrite) == (old.operation == KeptOperation::LaterWrite);
 }
 
+// The elements a write is judged by, as the file holds them: one as a text,
+// as a file kept before several could be named holds it; several as a list.
+QJsonValue ElementsJson(const QStringList& elements)
+{
+    if (elements.size() == 1)
+        return elements.constFirst();
+    return QJsonArray::fromStringList(elements);
+}
+
+QStringList ElementsFromJson(const QJsonValue& value)
+{
+    QStringList elements;
+    if (value.isString()) {
+        if (!value.toString().isEmpty())
+            elements.append(value.toString());
+        return elements;
+    }
+    for (const QJsonValue& element : value.toArray())
+        if (!element.toString().isEmpty())
+            elements.append(element.toString());
+    return elements;
+}
+
 QJsonObject ToJson(const KeptWrite& e)
 {
     QJsonObject o;
@@ -96,8 +119,8 @@ QJsonObject ToJson(const KeptWrite& e)
         o.insert(QStringLiteral("retry"), e.retryDigest);
     if (!e.equal.isEmpty())
         o.insert(QStringLiteral("equal"), e.equal);
-    if (!e.element.isEmpty())
-        o.insert(QStringLiteral("element"), e.element);
+    if (!e.elements.isEmpty())
+        o.insert(QStringLiteral("element"), ElementsJson(e.elements));
     o.insert(QStringLiteral("operator"), e.operatorName);
     o.insert(QStringLiteral("time"), e.at.toString(Qt::ISODateWithMs));
     o.insert(QStringLiteral("sent"), e.sent);
@@ -138,7 +161,7 @@ std::optional<KeptWrite> FromJson(const QJsonObject& o)
     e.retryDigest = o.value(QStringLiteral("retry")).toString();
     e.equal = o.value(QStringLiteral("equal")).toString();
     // Absent in an older file: judged by the whole record.
-    e.element = o.value(QStringLiteral("element")).toString();
+    e.elements = ElementsFromJson(o.value(QStringLiteral("element")));
     e.operatorName = o.value(QStringLiteral("operator")).toString();
     e.at = QDateTime::fromString(o.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);
     e.sent = o.value(QStringLiteral("sent")).toString();
@@ -182,6 +205,8 @@ QJsonObject ToJson(const ToldWrite& t)
                           {QStringLiteral("key"), t.key}};
         if (!t.held.isEmpty())
             place.insert(QStringLiteral("held"), t.held);
+        if (!t.elements.isEmpty())
+            place.insert(QStringLiteral("element"), ElementsJson(t.elements));
         o.insert(QStringLiteral("place"), place);
     }
     return o;
@@ -202,6 +227,7 @@ std::optional<ToldWrite> ToldFromJson(const QJsonObject& o)
     t.item = place.value(QStringLiteral("item")).toString();
     t.key = place.value(QStringLiteral("key")).toString();
     t.held = place.value(QStringLiteral("held")).toString();
+    t.elements = ElementsFromJson(place.value(QStringLiteral("element")));
     if (t.equal.isEmpty() || !t.day.isValid())
         return std::nullopt;
     return t;
@@ -464,11 +490,25 @@ QString SubjectDigest(const QStringList& parts)
         QCryptographicHash::hash(parts.join(QChar(0x1F)).toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
-QString ElementDigest(const QString& record, const QString& element)
+QString ElementDigest(const QString& record, const QStringList& elements)
 {
     if (ValueDigest(record) == kDigestAbsent)
         return kDigestAbsent;
-    return SubjectDigest({QStringLiteral("element"), element, tavo::TrimBlanks(tavo::GetTagValue(record, element))});
+    const auto valueOf = [&record](const QString& element) {
+        return tavo::TrimBlanks(tavo::GetTagValue(record, element));
+    };
+    // One element as a file kept before several could be named holds it.
+    if (elements.size() == 1)
+        return SubjectDigest({QStringLiteral("element"), elements.constFirst(), valueOf(elements.constFirst())});
+    QStringList parts{QStringLiteral("elements")};
+    for (const QString& element : elements)
+        parts << element << valueOf(element);
+    return SubjectDigest(parts);
+}
+
+QString JudgedDigest(const QString& record, const QStringList& elements)
+{
+    return elements.isEmpty() ? ValueDigest(record) : ElementDigest(record, elements);
 }
 
 QString WriteKeeper::DefaultPath()

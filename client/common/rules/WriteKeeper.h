@@ -99,10 +99,15 @@ QString BeforeDigest(const std::optional<QString>& before);
 // A digest of identifying parts, for an owner's subject that must not show
 // a guest's name or ID in the file.
 QString SubjectDigest(const QStringList& parts);
-// The digest of one element of a record, for a write judged by that element
-// alone (KeptWrite::element): of its value (an element the record lacks as
-// empty), kDigestAbsent for a record that is not there.
-QString ElementDigest(const QString& record, const QString& element);
+// The digest of the elements of a record a write is judged by
+// (KeptWrite::elements): of their values, in the order named (an element the
+// record lacks as empty), kDigestAbsent for a record that is not there. One
+// element's digest is the one a file kept before several could be named
+// holds.
+QString ElementDigest(const QString& record, const QStringList& elements);
+// A record as a write judged by those elements sees it: ValueDigest for no
+// element (the whole record), else ElementDigest.
+QString JudgedDigest(const QString& record, const QStringList& elements);
 
 struct KeptWrite {
     QString id;  // unique in the keeper, given when kept
@@ -128,12 +133,15 @@ struct KeptWrite {
     QDateTime at;          // the client's time when it was kept
     QString sent;          // ValueDigest of the value sent (kDigestAbsent: a deletion)
     QString before;        // ValueDigest of what stood before, or kDigestNotRead
-    // The one element the write is judged by, "" for the whole record: a
-    // revision of one field of a record other desks change too (a clock
-    // record's revised column) stands while that element holds what it
-    // wrote, whatever else changed meanwhile. `sent` and `before` are then
-    // ElementDigests. "" in a file written before it was kept.
-    QString element;
+    // The elements the write is judged by, none for the whole record: a
+    // revision of named fields of a record other desks change too (a clock
+    // record's or an absence's revised column, a register row's settled
+    // columns) stands while those elements hold what it wrote, whatever else
+    // changed meanwhile. `sent` and `before` are then their ElementDigest.
+    // The file holds one as a text ("element"), several as a list; none in a
+    // file written before they were kept (a program that knows one element
+    // only reads a list as none).
+    QStringList elements;
     // The value in full: only for HoldsFullValue operations.
     std::optional<QString> value;
     // The record it follows: for a journal copy or reversal, the folio
@@ -152,12 +160,8 @@ struct KeptWrite {
     // standing. Empty in a file written before they were kept.
     QStringList files;
 
-    // A record as this write is judged on it: ValueDigest, or the
-    // ElementDigest of its element.
-    QString digestOf(const QString& value) const
-    {
-        return element.isEmpty() ? ValueDigest(value) : ElementDigest(value, element);
-    }
+    // A record as this write is judged on it (JudgedDigest).
+    QString digestOf(const QString& value) const { return JudgedDigest(value, elements); }
     // The value sent / what stood before, as the store compares values.
     bool sentIs(const QString& value) const { return sent == digestOf(value); }
     bool beforeRead() const { return before != kDigestNotRead; }
@@ -186,11 +190,14 @@ struct ToldWrite {
     // and key), so that a click can read whether it still stands; "" in a
     // file written before it was kept.
     QString database, item, key;
-    // The record as it was found standing (ValueDigest): a revision's
-    // question rests on its row still holding it. "" in a file written
-    // before it was kept, and once the clerk answered 是 to it (the row then
-    // holds his own revision).
+    // The record as it was found standing (ValueDigest, or the ElementDigest
+    // of `elements`): a revision's question rests on its row still holding
+    // it. "" in a file written before it was kept, and once the clerk
+    // answered 是 to it (the row then holds his own revision).
     QString held;
+    // The elements `held` is judged by: the kept revision's (KeptWrite::
+    // elements), none for the whole record.
+    QStringList elements;
     bool operator==(const ToldWrite& other) const = default;
 };
 

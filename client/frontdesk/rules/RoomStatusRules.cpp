@@ -217,7 +217,7 @@ StatusWrite ChangeRoomStatus(ProtocolApi& api, LoginState& login, FolioRegisterA
     if (write.unknown && kept)
         // The statuses are category names, no guest's data: kept as the
         // subject, since the log record of a change found standing names them.
-        kept->keep({RoomDatabase(), kRoomItem, room, sent, sentOn}, std::nullopt,
+        kept->keep({RoomDatabase(), kRoomItem, room, sent, sentOn, RevisedElements(sentOn, sent)}, std::nullopt,
                    result.oldStatus + QLatin1Char('\t') + newStatus);
     return result;
 }

@@ -81,7 +81,8 @@ WriteState PlanRegister::Write(const QString& number, const QString& record, con
 {
     const WriteSettlement settled = WriteSettled(m_api, m_db, kPlanItem, number, record, before);
     if (settled.state == WriteState::Unknown && pending)
-        pending->keep({m_db, kPlanItem, number, record, before}, std::nullopt, changed, retryDigest);
+        pending->keep({m_db, kPlanItem, number, record, before, RevisedElements(before, record)}, std::nullopt, changed,
+                      retryDigest);
     return settled.state;
 }
 

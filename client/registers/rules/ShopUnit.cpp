@@ -78,7 +78,7 @@ int SetPmjbxx(ProtocolApi& api, const QString& unit, const QString& record, cons
     if (settled.state != WriteState::Unknown)
         return 1;
     if (unconfirmed)
-        unconfirmed->keep({database, kShopUnitItem, unit, record, before});
+        unconfirmed->keep({database, kShopUnitItem, unit, record, before, RevisedElements(before, record)});
     return kWriteUnconfirmed;
 }
 

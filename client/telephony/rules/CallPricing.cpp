@@ -336,7 +336,7 @@ PricingPassResult RunPricingPass(ProtocolApi& api, const QString& database, Unpr
             continue;
         if (written.state == WriteState::Unknown) {
             if (pending)
-                pending->keep({database, kCallItem, name, priced, read.value});
+                pending->keep({database, kCallItem, name, priced, read.value, RevisedElements(read.value, priced)});
             unconfirmed();
             result.end = End::WriteFailed;
             return result;

@@ -268,12 +268,13 @@ TEST_F(SaveClockRevisionTest, ARevisionWhoseAnswerWasLostIsSettledByItsRecord)
     EXPECT_EQ(GetTagValue(now, QStringLiteral("照片")), QStringLiteral("a.JPG"));
 }
 
-// A revision left unconfirmed is kept judged by its column: the click's,
-// else the one revision tag it changes (stamps aside), else the whole
-// record. Another desk's change of another field before it is settled
-// leaves it written; the column revised otherwise meanwhile is another
-// desk's.
-TEST_F(SaveClockRevisionTest, ARevisionLeftUnconfirmedIsJudgedByItsColumnAlone)
+// A revision left unconfirmed is kept judged by its columns: the click's,
+// else the revision tags it changes (stamps aside), else the whole record.
+// Another desk's change of another field before it is settled leaves it
+// written; a column it revised, revised otherwise meanwhile, is another
+// desk's; a revision of two columns (as the absence generation relabels a
+// record) is judged by both.
+TEST_F(SaveClockRevisionTest, ARevisionLeftUnconfirmedIsJudgedByItsColumnsAlone)
 {
     using namespace revision_col;
     QStringList shift = GridRow(key, QStringLiteral("迟到"));
@@ -288,28 +289,41 @@ TEST_F(SaveClockRevisionTest, ARevisionLeftUnconfirmedIsJudgedByItsColumnAlone)
         const char* what;
         QStringList row;
         int col;
-        const char* tag;
+        QStringList tags;
     } tags[] = {
-        {"the click's column", two, kStatus, "状态"},
-        {"the one tag changed", shift, -1, "班次名称"},
-        {"two tags changed", two, -1, ""},
-        {"only the stamps", stampsOnly, -1, ""},
+        {"the click's column", two, kStatus, {QStringLiteral("状态")}},
+        {"the one tag changed", shift, -1, {QStringLiteral("班次名称")}},
+        {"two tags changed", two, -1, {QStringLiteral("状态"), QStringLiteral("班次名称")}},
+        {"only the stamps", stampsOnly, -1, {}},
     };
     for (const auto& t : tags) {
         SCOPED_TRACE(t.what);
-        EXPECT_EQ(RevisedClockTag(original, t.row, t.col), QString::fromUtf8(t.tag));
+        EXPECT_EQ(RevisedClockTags(original, t.row, t.col), t.tags);
     }
 
-    const QString place = QStringLiteral("\r\n<地点>大堂</地点>");
+    const QString place = QStringLiteral("地点");
+    const QString shiftTag = QStringLiteral("班次名称");
+    const QString statusTag = QStringLiteral("状态");
     const struct {
         const char* what;
+        const QStringList& row;
+        int col;
         bool landed;
-        QString meanwhile;  // the other desk's change, on what stands
+        QString tag;  // the other desk's change, on what stands
+        QString value;
         WriteState state;
     } cases[] = {
-        {"landed, another field changed since", true, place, WriteState::Written},
-        {"never landed, another field changed since", false, place, WriteState::NotWritten},
-        {"landed, the shift revised otherwise since", true, QStringLiteral("<班次名称>早班</班次名称>"),
+        {"landed, another field changed since", shift, kShiftName, true, place, QStringLiteral("大堂"),
+         WriteState::Written},
+        {"never landed, another field changed since", shift, kShiftName, false, place, QStringLiteral("大堂"),
+         WriteState::NotWritten},
+        {"landed, the shift revised otherwise since", shift, kShiftName, true, shiftTag, QStringLiteral("早班"),
+         WriteState::Conflict},
+        {"two columns landed, another field changed since", two, -1, true, place, QStringLiteral("大堂"),
+         WriteState::Written},
+        {"two columns never landed, another field changed since", two, -1, false, place, QStringLiteral("大堂"),
+         WriteState::NotWritten},
+        {"two columns landed, one revised otherwise since", two, -1, true, statusTag, QStringLiteral("病假"),
          WriteState::Conflict},
     };
     for (const auto& c : cases) {
@@ -328,12 +342,10 @@ TEST_F(SaveClockRevisionTest, ARevisionLeftUnconfirmedIsJudgedByItsColumnAlone)
             return std::nullopt;
         };
         UnconfirmedWrites pending = test::FreshWrites();
-        ASSERT_EQ(SaveClockRevision(store, shift, &pending, kShiftName), RevisionWrite::Unconfirmed);
+        ASSERT_EQ(SaveClockRevision(store, c.row, &pending, c.col), RevisionWrite::Unconfirmed);
         store.interceptor = {};
         QString now = store.record(kDayDb, kClockItem, key).value_or(QString());
-        now = c.meanwhile.startsWith(QStringLiteral("\r\n"))
-                  ? now + c.meanwhile
-                  : tavo::ClientTag::SetTagValue(now, QStringLiteral("班次名称"), QStringLiteral("早班"));
+        now = tavo::ClientTag::SetTagValue(now, c.tag, c.value);
         store.setDatabase(kDayDb);
         store.putItem(kDayDb, kClockItem, {{key, now}});
         const std::optional<WriteSettlement> settled = pending.settle(store, kDayDb, kClockItem, key);

@@ -1129,6 +1129,103 @@ TEST_F(RevisionRetry, AnAbsenceRevisedAgainAfterAnUnconfirmedRevisionIsAskedFirs
     EXPECT_EQ(absences(), QStringList{QStringLiteral("0002 午班 事假")});
 }
 
+// 李四's absence revised 病假 → 事假, the reply lost and the reads after it
+// refused: "保存未确认". Before the clerk comes back to it, another desk
+// revises another field of that absence in its window (its note or its
+// amount, stamped 李经理). The revision is judged by its column alone: told
+// saved (in the same window at his click, opened again as it opens, after a
+// restart likewise), the row shows what stands, the other desk's change
+// included. The same click once more stores nothing and asks nothing (the row
+// holds 事假 already); a click that revises the absence again (旷工) is asked
+// first: 否 stores nothing and keeps both; 是 revises it on what stands, the
+// other desk's change kept.
+TEST_F(RevisionRetry, AnAbsenceRevisionFoundStandingBesideAnotherDesksChangeIsToldSavedAndAskedFirst)
+{
+    const QString element = QStringLiteral("1");
+    const QString record = QStringLiteral("李四的缺勤（午班）");
+    const QString question = QStringLiteral("上次未确认的李四的缺勤（午班）已经保存（操作员：王经理）。本次是否再修改一次？");
+    const QString original = run.inspector().ReadRecord(kYesterdayDb, kAbsenceItem, element);
+    const QString classTag = QStringLiteral("缺勤类别");
+    using tavo::ui::MsgAnswer;
+    struct Case {
+        const char* what;
+        int col;  // the other desk's field
+        const char* value;
+        int reopened;  // 0 the same window, 1 opened again, 2 after a restart
+        const char* again;  // the class of the clerk's click
+        MsgAnswer answer;
+    };
+    const Case cases[] = {
+        {"its note, the same window, the same click", absence_col::kNote, "补假条", 0, "事假", MsgAnswer::No},
+        {"its note, the same window, 否", absence_col::kNote, "补假条", 0, "旷工", MsgAnswer::No},
+        {"its note, opened again, 否", absence_col::kNote, "补假条", 1, "旷工", MsgAnswer::No},
+        {"its note, after a restart, 是", absence_col::kNote, "补假条", 2, "旷工", MsgAnswer::Yes},
+        {"its amount, the same window, 是", absence_col::kAmount, "1.0", 0, "旷工", MsgAnswer::Yes},
+        {"its amount, after a restart, the same click", absence_col::kAmount, "1.0", 2, "事假", MsgAnswer::No},
+    };
+    const auto absenceTag = [&](const QString& tag) {
+        return GetTagValue(run.inspector().ReadRecord(kYesterdayDb, kAbsenceItem, element), tag);
+    };
+    const auto shownAbsence = [&](int col) {
+        const FlexGrid& grid = *window->KqqqQd();
+        for (int r = 1; r < grid.Rows(); ++r)
+            if (grid.Matrix().RowData(r) == element)
+                return grid.TextMatrix(r, col);
+        return QStringLiteral("(not listed)");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString tag = AbsenceGridHeaders().at(c.col);
+        const QString value = QString::fromUtf8(c.value);
+        const QString again = QString::fromUtf8(c.again);
+        window->Qqlb()->setCurrentText(QStringLiteral("事假"));
+        leaveNextWriteUnknown(tavo::protocol::cmd::kReplaceRecord);
+        clickAbsence(element, absence_col::kClass);
+        expectToldUnconfirmed();
+        ASSERT_EQ(absenceTag(classTag), QStringLiteral("事假"));
+
+        QString changed = run.inspector().ReadRecord(kYesterdayDb, kAbsenceItem, element);
+        changed = tavo::ClientTag::SetTagValue(changed, tag, value);
+        changed = tavo::ClientTag::SetTagValue(changed, QStringLiteral("修订人"), QStringLiteral("李经理"));
+        ASSERT_EQ(run.inspector().WriteRecord(kYesterdayDb, kAbsenceItem, element, changed), 0);
+
+        int mark = run.mark();
+        QStringList expected;
+        if (c.reopened > 0) {
+            reopen(c.reopened == 2);
+            EXPECT_EQ(run.messagesSince(mark), QStringList{KeptSaveFoundText(record)});
+            EXPECT_EQ(shownAbsence(absence_col::kClass), QStringLiteral("事假"));
+            EXPECT_EQ(shownAbsence(c.col), value);
+            mark = run.mark();
+        } else {
+            expected.append(KeptSaveFoundText(record));
+        }
+        const bool revises = again != QStringLiteral("事假");
+        if (revises) {
+            expected.append(question);
+            if (c.answer == MsgAnswer::No)
+                expected.append(kNotSavedThisTime);
+        }
+        run.sink().noByDefaultAnswers = {c.answer};
+        window->Qqlb()->setCurrentText(again);
+        clickAbsence(element, absence_col::kClass);
+        EXPECT_EQ(run.messagesSince(mark), expected);
+        const QString stands = revises && c.answer == MsgAnswer::Yes ? again : QStringLiteral("事假");
+        EXPECT_EQ(absenceTag(classTag), stands);
+        EXPECT_EQ(shownAbsence(absence_col::kClass), stands);
+        // The other desk's change stays, whatever was answered.
+        EXPECT_EQ(absenceTag(tag), value);
+        EXPECT_EQ(shownAbsence(c.col), value);
+        EXPECT_EQ(absenceTag(QStringLiteral("修订人")), stands == again && revises ? QStringLiteral("王经理")
+                                                                                  : QStringLiteral("李经理"));
+        EXPECT_TRUE(run.keeper().entries(AttendanceCheckScope()).isEmpty());
+
+        run.inspector().WriteRecord(kYesterdayDb, kAbsenceItem, element, original);
+        run.keeper().forgetToldBefore(QDate(2027, 3, 11));
+        reopen(false);
+    }
+}
+
 // A manual absence added (张三, 早班, 事假 1.0), the list's reply lost: after a
 // restart the window tells it saved; adding an absence equal to it (its note
 // aside) asks first: 否 adds nothing, 是 adds a second one. Another

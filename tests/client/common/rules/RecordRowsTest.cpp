@@ -172,6 +172,77 @@ TEST_F(RecordRows, AWriteThatCannotBeSettledIsToldApartAndKept)
     WriteSettleTiming() = timing;
 }
 
+// A row written into a record that stood revises its columns: left
+// unconfirmed, it is judged by the columns it changed, so another desk's
+// change of another element since (one the grid does not show, or a shown
+// column the row left as it was) leaves it written, and a changed column
+// revised otherwise since is another desk's. A row that made its record is
+// judged whole.
+TEST_F(RecordRows, ARowLeftUnconfirmedIsJudgedByTheColumnsItChanged)
+{
+    const SettleTiming timing = WriteSettleTiming();
+    WriteSettleTiming().pauseMs = 0;
+    const QList<QStringList> grid = {{"房号", "房型", "楼层", "处理结果"}, {"101", "大床", "1", "已处理"}};
+    const QString stood = QStringLiteral("<房型>大床</房型><楼层>1</楼层><备注>临街</备注>");
+    const struct {
+        const char* what;
+        bool landed;
+        QString tag;  // the other desk's change
+        QString value;
+        WriteState state;
+    } cases[] = {
+        {"landed, an unshown element changed since", true, QStringLiteral("备注"), QStringLiteral("安静"),
+         WriteState::Written},
+        {"landed, a column it left as it was changed since", true, QStringLiteral("楼层"), QStringLiteral("2"),
+         WriteState::Written},
+        {"never landed, an unshown element changed since", false, QStringLiteral("备注"), QStringLiteral("安静"),
+         WriteState::NotWritten},
+        {"landed, its column revised otherwise since", true, QStringLiteral("处理结果"), QStringLiteral("未处理"),
+         WriteState::Conflict},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        store.setDatabase(kDb);
+        store.putItem(kDb, kItem, {{"101", stood}});
+        // The write's answer lost (landed or not), and the reads that would
+        // settle it refused.
+        if (c.landed)
+            store.scriptReplyAfterServing(QStringLiteral("修改记录"), kTimeout);
+        else
+            store.scriptReply(QStringLiteral("修改记录"), kTimeout);
+        const int sent = store.requestCount(QStringLiteral("修改记录"));
+        store.interceptor = [this, sent](const FakeRvlStore::Request& r) -> std::optional<QString> {
+            if (r.command == QStringLiteral("读取记录") && store.requestCount(QStringLiteral("修改记录")) > sent)
+                return kTimeout;
+            return std::nullopt;
+        };
+        UnconfirmedWrites kept = test::FreshWrites();
+        ASSERT_EQ(SaveRecordRow(store, kDb, kItem, QString(), 0, grid[0], grid[1], &kept), kWriteUnconfirmed);
+        store.interceptor = {};
+        ASSERT_EQ(kept.find(kDb, kItem, QStringLiteral("101"))->elements, QStringList{QStringLiteral("处理结果")});
+        QString now = store.record(kDb, kItem, QStringLiteral("101")).value_or(QString());
+        store.setDatabase(kDb);
+        store.putItem(kDb, kItem, {{"101", tavo::ClientTag::SetTagValue(now, c.tag, c.value)}});
+        EXPECT_EQ(kept.settle(store, kDb, kItem, QStringLiteral("101"))->state, c.state);
+        EXPECT_TRUE(kept.isEmpty());
+    }
+    // A record made from the row alone: judged whole.
+    store.setDatabase(kDb);
+    store.putItem(kDb, kItem, {});
+    store.scriptReplyAfterServing(QStringLiteral("修改记录"), kTimeout);
+    const int sent = store.requestCount(QStringLiteral("修改记录"));
+    store.interceptor = [this, sent](const FakeRvlStore::Request& r) -> std::optional<QString> {
+        if (r.command == QStringLiteral("读取记录") && store.requestCount(QStringLiteral("修改记录")) > sent)
+            return kTimeout;
+        return std::nullopt;
+    };
+    UnconfirmedWrites kept = test::FreshWrites();
+    ASSERT_EQ(SaveRecordRow(store, kDb, kItem, QString(), 0, grid[0], grid[1], &kept), kWriteUnconfirmed);
+    store.interceptor = {};
+    EXPECT_TRUE(kept.find(kDb, kItem, QStringLiteral("101"))->elements.isEmpty());
+    WriteSettleTiming() = timing;
+}
+
 TEST_F(RecordRows, SaveRecordRowRefusesUnusableArgumentsWithoutARequest)
 {
     const QList<QStringList> grid = {{"房号", "房型"}, {"101", "双床"}, {"", "单人"}, {"a b", "x"}};

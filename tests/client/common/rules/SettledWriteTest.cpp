@@ -8,7 +8,11 @@
 #include "tests/support/FakeRvlStore.h"
 #include "tests/support/TestWriteKeeper.h"
 
+#include <QFile>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -181,73 +185,150 @@ TEST_F(SettledWriteTest, AnUnconfirmedWriteIsKeptUntilItsKeyCanBeRead)
     EXPECT_FALSE(pending.settleEach(store, [](const UnconfirmedWrites::Entry&, const WriteSettlement&) { return false; }));
 }
 
-// A write kept judged by one element (a revised column of a record other
-// desks change too): the element holding what it wrote is written whatever
-// else of the record changed; holding what stood, not written; anything
-// else, another desk's; a record gone holds nothing of it. Judged the same
+// A write kept judged by its elements (the revised columns of a record other
+// desks change too): those elements holding what it wrote is written
+// whatever else of the record changed; holding what stood, not written;
+// anything else, another desk's; a record gone holds nothing of it. A
+// revision of two columns is judged by both, one by its one. Judged the same
 // by one read of its key and by its item read whole (as an opening window
 // settles several), and after the program started again (the keeper read
-// from its file). A write kept without an element is judged by its whole
+// from its file). A write kept without elements is judged by its whole
 // record, as before.
-TEST_F(SettledWriteTest, AWriteJudgedByOneElementStandsWhateverElseOfTheRecordChanged)
+TEST_F(SettledWriteTest, AWriteJudgedByItsElementsStandsWhateverElseOfTheRecordChanged)
 {
-    const QString before = QStringLiteral("<编号>0001</编号>\r\n<考勤功能>上班</考勤功能>");
-    const QString mine = QStringLiteral("<编号>0001</编号>\r\n<考勤功能>下班</考勤功能>\r\n<修订人>王经理</修订人>");
-    const QString element = QStringLiteral("考勤功能");
-    const QString other = QStringLiteral("0009");
+    const QString before = QStringLiteral("<编号>0001</编号>\r\n<状态>迟到</状态>\r\n<考勤功能>上班</考勤功能>");
+    const QString mine = QStringLiteral(
+        "<编号>0001</编号>\r\n<状态>事假</状态>\r\n<考勤功能>下班</考勤功能>\r\n<修订人>王经理</修订人>");
+    const QStringList one{QStringLiteral("考勤功能")};
+    const QStringList two = RevisedElements(before, mine, {QStringLiteral("修订人")});
+    ASSERT_EQ(two, (QStringList{QStringLiteral("状态"), QStringLiteral("考勤功能")}));
+    const QString byTwo = QStringLiteral("0003");
+    const QString whole = QStringLiteral("0009");
+    using W = WriteState;
     struct Case {
         const char* what;
         QString found;  // "" for a record gone
-        WriteState byElement;
-        WriteState byRecord;
+        W byOne, byTwo, byRecord;
     };
     const QList<Case> cases = {
-        {"as written", mine, WriteState::Written, WriteState::Written},
-        {"written, another field changed since", mine + QStringLiteral("\r\n<地点>大堂</地点>"), WriteState::Written,
-         WriteState::Conflict},
+        {"as written", mine, W::Written, W::Written, W::Written},
+        {"written, another field changed since", mine + QStringLiteral("\r\n<地点>大堂</地点>"), W::Written,
+         W::Written, W::Conflict},
         {"written, revised elsewhere in another column since",
-         QStringLiteral("<编号>0001</编号>\r\n<考勤功能>下班</考勤功能>\r\n<考勤说明>补</考勤说明>\r\n<修订人>李经理</修订人>"),
-         WriteState::Written, WriteState::Conflict},
-        {"never landed, another field changed", before + QStringLiteral("\r\n<地点>大堂</地点>"),
-         WriteState::NotWritten, WriteState::Conflict},
-        {"the column revised otherwise", QStringLiteral("<编号>0001</编号>\r\n<考勤功能>未知</考勤功能>"),
-         WriteState::Conflict, WriteState::Conflict},
-        {"the record gone", QString(), WriteState::Conflict, WriteState::Conflict},
+         QStringLiteral("<编号>0001</编号>\r\n<状态>事假</状态>\r\n<考勤功能>下班</考勤功能>\r\n<考勤说明>补</考勤说明>\r\n"
+                        "<修订人>李经理</修订人>"),
+         W::Written, W::Written, W::Conflict},
+        {"never landed, another field changed", before + QStringLiteral("\r\n<地点>大堂</地点>"), W::NotWritten,
+         W::NotWritten, W::Conflict},
+        {"the one column revised otherwise",
+         QStringLiteral("<编号>0001</编号>\r\n<状态>事假</状态>\r\n<考勤功能>未知</考勤功能>"), W::Conflict, W::Conflict,
+         W::Conflict},
+        {"the other of the two revised otherwise",
+         QStringLiteral("<编号>0001</编号>\r\n<状态>病假</状态>\r\n<考勤功能>下班</考勤功能>"), W::Written, W::Conflict,
+         W::Conflict},
+        {"the record gone", QString(), W::Conflict, W::Conflict, W::Conflict},
     };
     for (const Case& c : cases) {
         for (const bool restarted : {false, true}) {
             for (const bool wholeItem : {false, true}) {
                 SCOPED_TRACE(std::string(c.what) + (restarted ? ", after a restart" : "") +
                              (wholeItem ? ", item read whole" : ""));
-                // The record under its key, and beside it the same record
-                // under a key whose write is kept without an element.
+                // The record under three keys: its write kept judged by one
+                // element, by two, and whole.
                 QList<QPair<QString, QString>> records;
                 if (!c.found.isEmpty())
-                    records = {{kKey, c.found}, {other, c.found}};
+                    records = {{kKey, c.found}, {byTwo, c.found}, {whole, c.found}};
                 FakeRvlStore store;
                 store.putItem(kDb, kItem, records);
                 UnconfirmedWrites pending = test::FreshWrites();
-                pending.keep({kDb, kItem, kKey, mine, before, element});
-                pending.keep({kDb, kItem, other, mine, before});
+                pending.keep({kDb, kItem, kKey, mine, before, one});
+                pending.keep({kDb, kItem, byTwo, mine, before, two});
+                pending.keep({kDb, kItem, whole, mine, before});
                 if (restarted)
                     test::RestartTestKeeper();
                 const std::optional<UnconfirmedWrites::Entry> kept = pending.find(kDb, kItem, kKey);
                 ASSERT_TRUE(kept.has_value());
-                EXPECT_EQ(kept->element, element);
-                EXPECT_EQ(kept->sentIs(c.found), c.byElement == WriteState::Written);
-                EXPECT_TRUE(pending.find(kDb, kItem, other)->element.isEmpty());
-                QHash<QString, WriteState> judged;
+                EXPECT_EQ(kept->elements, one);
+                EXPECT_EQ(kept->sentIs(c.found), c.byOne == W::Written);
+                EXPECT_EQ(pending.find(kDb, kItem, byTwo)->elements, two);
+                EXPECT_TRUE(pending.find(kDb, kItem, whole)->elements.isEmpty());
+                QHash<QString, W> judged;
                 if (wholeItem) {
                     for (const UnconfirmedWrites::Settled& s : pending.settleMany(store))
                         judged.insert(s.entry.key, s.settlement.state);
                 } else {
-                    for (const QString& key : {kKey, other})
+                    for (const QString& key : {kKey, byTwo, whole})
                         judged.insert(key, pending.settle(store, kDb, kItem, key)->state);
                 }
-                EXPECT_STREQ(Name(judged.value(kKey, WriteState::Unknown)), Name(c.byElement));
-                EXPECT_STREQ(Name(judged.value(other, WriteState::Unknown)), Name(c.byRecord));
+                EXPECT_STREQ(Name(judged.value(kKey, W::Unknown)), Name(c.byOne));
+                EXPECT_STREQ(Name(judged.value(byTwo, W::Unknown)), Name(c.byTwo));
+                EXPECT_STREQ(Name(judged.value(whole, W::Unknown)), Name(c.byRecord));
                 EXPECT_TRUE(pending.isEmpty());
             }
         }
+    }
+}
+
+// The keeper's file names one element as a text, as a file kept before
+// several could be named holds it (and its digests are that file's), and
+// several as a list; a write judged whole names none.
+TEST_F(SettledWriteTest, TheKeepersFileNamesOneElementAsTextAndSeveralAsAList)
+{
+    const QString before = QStringLiteral("<编号>0001</编号>\r\n<状态>迟到</状态>\r\n<考勤功能>上班</考勤功能>");
+    const QString mine = QStringLiteral("<编号>0001</编号>\r\n<状态>事假</状态>\r\n<考勤功能>下班</考勤功能>");
+    UnconfirmedWrites pending = test::FreshWrites();
+    pending.keep({kDb, kItem, QStringLiteral("1"), mine, before, {QStringLiteral("考勤功能")}});
+    pending.keep({kDb, kItem, QStringLiteral("2"), mine, before, {QStringLiteral("状态"), QStringLiteral("考勤功能")}});
+    pending.keep({kDb, kItem, QStringLiteral("3"), mine, before});
+    QFile file(test::TestKeeperPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("entries")).toArray();
+    file.close();
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries.at(0).toObject().value(QStringLiteral("element")), QJsonValue(QStringLiteral("考勤功能")));
+    EXPECT_EQ(entries.at(1).toObject().value(QStringLiteral("element")),
+              QJsonValue(QJsonArray{QStringLiteral("状态"), QStringLiteral("考勤功能")}));
+    EXPECT_FALSE(entries.at(2).toObject().contains(QStringLiteral("element")));
+    // One element's digest is the one a file kept before several could be
+    // named holds for it: such a file is judged as it was kept.
+    EXPECT_EQ(entries.at(0).toObject().value(QStringLiteral("sent")).toString(),
+              SubjectDigest({QStringLiteral("element"), QStringLiteral("考勤功能"), QStringLiteral("下班")}));
+    EXPECT_EQ(ElementDigest(mine, {QStringLiteral("考勤功能")}),
+              SubjectDigest({QStringLiteral("element"), QStringLiteral("考勤功能"), QStringLiteral("下班")}));
+}
+
+// The elements a revision changes: those whose values differ (blanks at
+// either end aside), in the order the revised record holds them, then those
+// it dropped; the stamps left out; none for an add or a revision that
+// changes only its stamps.
+TEST_F(SettledWriteTest, TheElementsARevisionChangesAreThoseWhoseValuesDiffer)
+{
+    const QString stored =
+        QStringLiteral("<编号>0001</编号>\r\n<状态>迟到</状态>\r\n<说明>早到</说明>\r\n<修订人>李经理</修订人>");
+    const QStringList stamps{QStringLiteral("修订人")};
+    const struct {
+        const char* what;
+        std::optional<QString> before;
+        QString after;
+        QStringList changed;
+    } cases[] = {
+        {"one value changed, the stamp aside", stored,
+         QStringLiteral("<编号>0001</编号>\r\n<状态>事假</状态>\r\n<说明>早到</说明>\r\n<修订人>王经理</修订人>"),
+         {QStringLiteral("状态")}},
+        {"one added, one dropped", stored,
+         QStringLiteral("<编号>0001</编号>\r\n<状态>迟到</状态>\r\n<地点>大堂</地点>\r\n<修订人>李经理</修订人>"),
+         {QStringLiteral("地点"), QStringLiteral("说明")}},
+        {"blanks at either end aside", stored,
+         QStringLiteral("<编号> 0001</编号>\r\n<状态>迟到 </状态>\r\n<说明>早到</说明>\r\n<修订人>李经理</修订人>"),
+         {}},
+        {"only the stamp", stored,
+         QStringLiteral("<编号>0001</编号>\r\n<状态>迟到</状态>\r\n<说明>早到</说明>\r\n<修订人>王经理</修订人>"),
+         {}},
+        {"an add", QString(), stored, {}},
+        {"a before not read", std::nullopt, stored, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(RevisedElements(c.before, c.after, stamps), c.changed);
     }
 }

@@ -591,6 +591,59 @@ TEST_F(ToldWritesTest, ARevisionIsAskedAboutOnlyWhileItsRowHoldsWhatItWrote)
     SetProgramWriteKeeper(nullptr);
 }
 
+// A revision kept judged by its columns (a register row's settled columns, a
+// clock record's revised one) is told, and its question asked, on those
+// columns: another desk's change of another field of the row since leaves
+// it standing and asked about; the revised column changed since, it is
+// forgotten. The columns go through the file with what the row held.
+TEST_F(ToldWritesTest, ARevisionJudgedByItsColumnsIsAskedAboutWhileThoseColumnsHoldIt)
+{
+    WriteKeeper keeper(path());
+    SetProgramWriteKeeper(&keeper);
+    FakeRvlStore store;
+    const QString before = Meal(QStringLiteral("80.00"), QString());
+    const QString revised = Meal(QStringLiteral("60.00"), QStringLiteral("改"));
+    const QStringList columns = RevisedElements(before, revised);
+    ASSERT_EQ(columns, (QStringList{QStringLiteral("金额"), QStringLiteral("备注")}));
+    const QString revision = EqualDigest(QStringLiteral("folio entry change"), {QStringLiteral("1")});
+    UnconfirmedWrites kept(kFolio, &keeper);
+    kept.keep({kDb, kItem, QStringLiteral("1"), revised, before, columns});
+    const ToldWrite told =
+        *KeptFoundOf(*kept.find(kDb, kItem, QStringLiteral("1")), QStringLiteral("1"), kFolio, revision,
+                     QStringLiteral("1的修改"))
+             .told;
+    EXPECT_EQ(told.elements, columns);
+    EXPECT_EQ(told.held, ElementDigest(revised, columns));
+    ASSERT_TRUE(keeper.noteTold({told}));
+    const std::optional<ToldWrite> read = WriteKeeper(path()).toldEqual(kFolio, revision);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->elements, columns);
+    EXPECT_EQ(read->held, told.held);
+    RecordingMessageSink sink;
+    const struct {
+        const char* what;
+        QString row;  // the row at the click
+        StoreAgain result;
+    } cases[] = {
+        {"the row holds it", revised, StoreAgain::No},
+        {"another field changed since", revised + QStringLiteral("<经手人>李四</经手人>"), StoreAgain::No},
+        {"the fee renamed since", QStringLiteral("<费用名称>晚餐</费用名称><金额>60.00</金额><备注>改</备注>"),
+         StoreAgain::No},
+        {"a revised column changed since", Meal(QStringLiteral("60.00"), QStringLiteral("再改")),
+         StoreAgain::NotAsked},
+    };
+    for (const auto& c : cases) {
+        store.removeDatabase(kDb);
+        store.putItem(kDb, kItem, {{QStringLiteral("1"), c.row}});
+        ASSERT_TRUE(keeper.noteTold({told}));
+        sink.calls.clear();
+        EXPECT_EQ(AskBeforeStoringAgain(kFolio, revision, ReviseAgainQuestion, RowHoldsRevision(store)), c.result)
+            << c.what;
+        EXPECT_EQ(keeper.toldEqual(kFolio, revision).has_value(), c.result != StoreAgain::NotAsked) << c.what;
+    }
+    SetProgramWriteKeeper(nullptr);
+}
+
 // A told write dated later than today (told under a clock that was ahead)
 // is never asked about, and the program's start forgets it.
 TEST_F(ToldWritesTest, AToldWriteDatedLaterThanTodayIsNeverAskedAbout)

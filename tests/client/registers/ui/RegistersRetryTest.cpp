@@ -388,6 +388,39 @@ TEST_F(RegistersRetry, ASettlingFoundStandingAsksBeforeTheEntryIsSettledAgain)
     EXPECT_EQ(stored(ReceivablesMember(), QStringLiteral("收款结果")).value(number), QStringLiteral("挂账"));
 }
 
+// A settling whose answer was lost; before the register is opened again
+// another desk changes the entry's state (目前状态), a field the settling left
+// as it was. The settling is judged by the columns it changed: found
+// standing and told so, and settling the entry once more asks first.
+TEST_F(RegistersRetry, ASettlingFoundStandingBesideAnotherDesksChangeIsToldSavedAndAskedFirst)
+{
+    open(ReceivablesMember());
+    const QString number = settlingLeftUnknown();
+    const QString database = window->Database();
+    const QString item = ReceivablesMember().item;
+    const QString settled = run.inspector().ReadRecord(database, item, number);
+    ASSERT_EQ(run.inspector().WriteRecord(database, item, number,
+                                          tavo::ClientTag::SetTagValue(settled, QStringLiteral("目前状态"),
+                                                                       QStringLiteral("催收中"))),
+              0);
+    EXPECT_EQ(back(Back::Reopened, ReceivablesMember()),
+              QStringList{KeptSaveFoundText(QStringLiteral("应收款单号") + number)});
+    EXPECT_EQ(window->Grid()->TextMatrix(rowOf(number), 2), QStringLiteral("催收中"));
+    EXPECT_EQ(window->Grid()->TextMatrix(rowOf(number), 7), QStringLiteral("已收"));
+
+    window->NumberBox()->setText(number);
+    control<QComboBox>("Skjg")->setEditText(QStringLiteral("挂账"));
+    run.sink().noByDefaultAnswers = {MsgAnswer::No};
+    const int mark = run.mark();
+    window->Button(ButtonRole::Settle)->click();
+    EXPECT_EQ(run.messagesSince(mark),
+              (QStringList{QStringLiteral("上次未确认的应收款单号%1的收款结果已经保存（操作员：管理员）。本次是否再修改一次？")
+                               .arg(number),
+                           kNotSavedThisTime}));
+    EXPECT_EQ(stored(ReceivablesMember(), QStringLiteral("收款结果")).value(number), QStringLiteral("已收"));
+    EXPECT_EQ(stored(ReceivablesMember(), QStringLiteral("目前状态")).value(number), QStringLiteral("催收中"));
+}
+
 // An archive whose deletion from the register got no answer (the entry
 // moved all the same): the clerk archives again and is told nothing; the
 // row leaves the list and the entry stands once, in its month's archive.

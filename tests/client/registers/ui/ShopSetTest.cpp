@@ -373,6 +373,43 @@ TEST_F(ShopSetTest, AChangeFoundStandingAsksBeforeTheUnitIsChangedOnceMore)
     SetCurrentLogin(nullptr);
 }
 
+// A change of the unit's area left unconfirmed; before it is settled another
+// desk lets the unit (its status set, SetPmft). The change is judged by the
+// fields it changed: the window opened again tells it saved, the list shows
+// the unit as it stands, and a further change of the unit is asked first
+// (否: nothing written, the status kept).
+TEST_F(ShopSetTest, AChangeFoundStandingBesideAnotherDesksStatusIsToldSavedAndAskedFirst)
+{
+    login.setUserName(QStringLiteral("张三"));
+    SetCurrentLogin(&login);
+    store.putItem(kDb, kItem, {{"A铺", Unit("A铺")}});
+    open();
+    fill(QStringLiteral("A铺"), QString(), QStringLiteral("42"));
+    loseTheWriteAndRefuseNext(WriteSettleTiming().reads);
+    window->CmdModify_Click();
+    ASSERT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmedNoted}));
+    store.interceptor = nullptr;
+    ASSERT_EQ(SetPmft(store, QStringLiteral("A铺"), QStringLiteral("出租")), 0);
+    const int sets = store.requestCount(cmd::kSetRecord);
+
+    window.reset();
+    RestartTestKeeper();
+    sink.calls.clear();
+    open();
+    EXPECT_EQ(sink.messageTexts(), QStringList{KeptSaveFoundText(QStringLiteral("铺面A铺"))});
+    EXPECT_EQ(window->PmxxQd()->TextMatrix(1, 3), QStringLiteral("42"));
+
+    const QString question = QStringLiteral("上次未确认的铺面A铺的修改已经保存（操作员：张三）。本次是否再修改一次？");
+    sink.calls.clear();
+    fill(QStringLiteral("A铺"), QString(), QStringLiteral("50"));
+    window->CmdModify_Click();
+    EXPECT_EQ(sink.messageTexts(), (QStringList{question, QStringLiteral("本次没有保存")}));
+    EXPECT_EQ(store.requestCount(cmd::kSetRecord), sets);
+    EXPECT_EQ(stored(QStringLiteral("A铺"), QStringLiteral("面积")), QStringLiteral("42"));
+    EXPECT_EQ(stored(QStringLiteral("A铺"), QStringLiteral("房态")), QStringLiteral("出租"));
+    SetCurrentLogin(nullptr);
+}
+
 // A change whose write never reached the server, settled by a click that
 // changes something else of the same unit: told not saved, so that the
 // clerk makes it again; a click making the same change makes it in silence.
