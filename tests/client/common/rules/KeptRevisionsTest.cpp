@@ -61,8 +61,11 @@ const QList<Place>& KnownPlaces()
          "a clock event claimed under a new key: a record made, not revised"},
         // ---- shared rules ----
         {"client/common/rules/RecordRows.cpp", "SaveRecordRow", 1, J::Columns,
-         "a grid row written into the record that stood revises the row's columns (a register's settling, a timed "
-         "task's completion): judged by those it changed; a record made from the row alone is judged whole"},
+         "a grid row written into the record that stood revises the row's columns (an extension, a register's "
+         "entry): judged by those it changed; a record made from the row alone is judged whole"},
+        {"client/common/rules/RecordRows.cpp", "ReviseRecordColumns", 1, J::Columns,
+         "the columns a click revised (a register's settling, a timed task's completion) made on the record as it "
+         "stands: judged by those it changed"},
         {"client/common/rules/RecordRows.cpp", "SaveRecordRows", 2, J::Whole,
          "an item replaced whole by a grid's rows (the call rate tables)"},
         {"client/common/rules/RecordRows.cpp", "SaveListRecord", 1, J::Whole, "a list item replaced whole"},
