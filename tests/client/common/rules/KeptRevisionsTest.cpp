@@ -49,7 +49,8 @@ const QList<Place>& KnownPlaces()
         // ---- attendance ----
         {"client/attendance/rules/ClockRevision.cpp", "SaveClockRevision", 1, J::Columns,
          "a clock record's mark, status, shift, direction or note revised by a click, or relabelled by the absence "
-         "generation: judged by the click's column, else the revision tags it changed, its stamps aside"},
+         "generation: judged by the columns it revised (the click's, or the cells the generation changed), its "
+         "stamps aside"},
         {"client/attendance/rules/AbsenceList.cpp", "SaveAbsenceRevision", 1, J::Columns,
          "an absence's class, amount or note revised by a click: judged by the click's column, its stamps aside; "
          "another desk revises the absence's other fields in its own window"},
