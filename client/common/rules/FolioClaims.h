@@ -128,6 +128,19 @@ public:
     // The operation's protocol procedures: each write renews the claims
     // first when due, and is refused without a request once a claim is lost.
     ProtocolApi& api();
+    // The procedures the claims were made with: their own requests go there.
+    ProtocolApi& direct() { return m_api; }
+    // The claims whose api() `api` is, nullptr for any other procedures: a
+    // step made inside an operation (through its procedures) uses the
+    // operation's claims, never takes a second claim of its own on a folio
+    // the operation holds (it would find it busy).
+    static FolioClaims* WritingThrough(ProtocolApi& api);
+    // The claims of an operation of this desk (its login) that hold the
+    // folio now, not lost: a step made in that operation's course on
+    // procedures of its own (the fee window settling a folio's kept writes
+    // while its deposit holds the folio) uses them. None inside a wait for a
+    // reply: no server work started there is the holder's own.
+    static FolioClaims* HeldHere(const LoginState& login, const QString& folio);
 
 private:
     class KeepingApi;
