@@ -182,7 +182,7 @@ QString FolioClaims::makeValue(int count) const
            tavo::OpenTag(QStringLiteral("次数")) + QString::number(count) + tavo::CloseTag(QStringLiteral("次数"));
 }
 
-ClaimTake FolioClaims::takeOne(const QString& folio)
+ClaimTake FolioClaims::takeOne(const QString& folio, bool takeOver)
 {
     const QString db = FolioClaimDb();
     const QString value = makeValue(m_count);
@@ -236,7 +236,7 @@ ClaimTake FolioClaims::takeOne(const QString& folio)
             m_busy = folio;
             return ClaimTake::Busy;
         }
-        if (now - seen.since < FolioClaimTiming().leaseMs) {
+        if (!takeOver || now - seen.since < FolioClaimTiming().leaseMs) {
             m_busy = folio;
             return ClaimTake::Busy;
         }
@@ -250,6 +250,16 @@ ClaimTake FolioClaims::takeOne(const QString& folio)
 }
 
 ClaimTake FolioClaims::take(const QStringList& folios)
+{
+    return takeAll(folios, true);
+}
+
+ClaimTake FolioClaims::takeIfFree(const QStringList& folios)
+{
+    return takeAll(folios, false);
+}
+
+ClaimTake FolioClaims::takeAll(const QStringList& folios, bool takeOver)
 {
     QStringList wanted;
     for (const QString& folio : folios) {
@@ -265,7 +275,7 @@ ClaimTake FolioClaims::take(const QStringList& folios)
         m_renewedAt = SteadyNow();
     QStringList taken;
     for (const QString& folio : wanted) {
-        const ClaimTake result = takeOne(folio);
+        const ClaimTake result = takeOne(folio, takeOver);
         if (result != ClaimTake::Taken) {
             for (const QString& mine : taken) {
                 giveBack(mine, m_held.value(mine));

@@ -83,6 +83,11 @@ public:
 
     // Claims the folios (empty names skipped), in sorted order, all or none.
     ClaimTake take(const QStringList& folios);
+    // The same, but a claim another desk left is never taken over, however
+    // long it has stood: for a step that resumes no other desk's work (a
+    // walk of the journal backlog). A dead desk's claim stays, marking its
+    // folio half done, for the operation that takes it over and resumes it.
+    ClaimTake takeIfFree(const QStringList& folios);
     // The operation's way in: `names` reads what names its claims (the
     // register, the old stay; std::nullopt when that read failed). The
     // claims are taken, the names read again, and when the set changed
@@ -145,7 +150,8 @@ public:
 private:
     class KeepingApi;
 
-    ClaimTake takeOne(const QString& folio);
+    ClaimTake takeAll(const QStringList& folios, bool takeOver);
+    ClaimTake takeOne(const QString& folio, bool takeOver);
     bool renew();
     bool giveBack(const QString& folio, const QString& value, const QString& alsoValue = {});
     QString makeValue(int count) const;

@@ -997,9 +997,12 @@ bool ChargeLedger::holdFolio(const QString& folio, FolioHold& hold)
 {
     hold.m_ledger = this;
     hold.m_folio = folio;
+    // Claims held already are used as they stand: the look's writes go
+    // through their procedures, which renew them when due and refuse every
+    // write once they are lost.
     // A look of this ledger holds it already (the guarded path's walk).
     if (FolioClaims* inHand = m_inHand.value(folio)) {
-        if (!inHand->renewIfDue())
+        if (inHand->lost())
             return false;
         hold.m_claims = inHand;
         return true;
@@ -1007,18 +1010,21 @@ bool ChargeLedger::holdFolio(const QString& folio, FolioHold& hold)
     // The operation the ledger works in holds it (the ledger writes through
     // its procedures, or was told), or the operation of this desk whose
     // course it runs in: a second claim of this desk would find it busy.
-    FolioClaims* operation = m_claims && m_claims->holds(folio) ? m_claims : FolioClaims::HeldHere(m_login, folio);
+    FolioClaims* operation = m_claims && m_claims->holds(folio) && !m_claims->lost()
+                                 ? m_claims
+                                 : FolioClaims::HeldHere(m_login, folio);
     if (operation) {
-        if (!operation->renewIfDue())
-            return false;
         hold.m_claims = operation;
         return true;
     }
     // Taken for the look, through the procedures the claims go to (never
     // through an operation's, which refuse every write once its own are
-    // lost: this one could not be given back).
+    // lost: this one could not be given back). A claim a dead desk left is
+    // never taken over here: it marks the folio half done until the
+    // operation that takes it over resumes that desk's work (and looks for
+    // the copies then).
     hold.m_own = std::make_unique<FolioClaims>(m_claims ? m_claims->direct() : m_api, m_login);
-    if (hold.m_own->take({folio}) != ClaimTake::Taken) {
+    if (hold.m_own->takeIfFree({folio}) != ClaimTake::Taken) {
         hold.m_own.reset();
         return false;
     }
@@ -1075,15 +1081,17 @@ bool ChargeLedger::writeKeptCopies(JournalView* seen, const QString& seenFolio)
         }
         JournalView fresh;
         JournalView& journals = seen && folio == seenFolio ? *seen : fresh;
-        if (!writeFolioCopies(hold.api(), folio, byFolio.value(folio), journals, done))
+        if (!writeFolioCopies(*hold.m_claims, folio, byFolio.value(folio), journals, done))
             return finish(false);
     }
     return finish(true);
 }
 
-bool ChargeLedger::writeFolioCopies(ProtocolApi& api, const QString& folio, const QList<JournalBacklog::Copy>& copies,
-                                    JournalView& journals, QSet<QString>& done)
+bool ChargeLedger::writeFolioCopies(FolioClaims& claims, const QString& folio,
+                                    const QList<JournalBacklog::Copy>& copies, JournalView& journals,
+                                    QSet<QString>& done)
 {
+    ProtocolApi& api = claims.api();
     for (const JournalBacklog::Copy& before : copies) {
         JournalBacklog::Copy kept = before;
         const auto drop = [&](const QString& why) {
@@ -1217,6 +1225,13 @@ bool ChargeLedger::writeFolioCopies(ProtocolApi& api, const QString& folio, cons
             held.records.append({claim.key, claim.stored});
             held.taken.insert(claim.key);
             done.insert(kept.id);
+            // Its answer came after the claim's lease had run out and the
+            // claim is gone: another desk took the folio over meanwhile and
+            // may have written the copy too. Nothing more is written here.
+            if (!kept.reversal && claims.leaseRanOut() && !claims.renewIfDue()) {
+                withdrawLateCopy(claims, folio, kept.item, kept.database, claim.key, claim.stored, *was);
+                return false;
+            }
             continue;
         }
         // Kept: with the number whose claim got no answer, settled next time.
@@ -1225,6 +1240,50 @@ bool ChargeLedger::writeFolioCopies(ProtocolApi& api, const QString& folio, cons
         return false;
     }
     return true;
+}
+
+void ChargeLedger::withdrawLateCopy(FolioClaims& lost, const QString& folio, const QString& item,
+                                    const QString& journal, const QString& key, const QString& stored,
+                                    const QString& entry)
+{
+    const QString where = tavo::SanitizeFieldText(QStringList{folio, journal, item, key}.join(QLatin1Char(',')));
+    // Looked at under the claim taken again: the desk that took the folio
+    // over is done with it then.
+    FolioClaims again(lost.direct(), m_login);
+    if (again.takeIfFree({folio}) != ClaimTake::Taken) {
+        m_login.SaveLogRec(kLateCopyUncheckedLog, where);
+        return;
+    }
+    ProtocolApi& api = again.api();
+    // One journal record answers for one entry: copies beyond the folio's
+    // equal entries, in the journals of the entry's day and the next, are
+    // surplus, and the surplus one is this late one.
+    const ChargeList list = LoadChargeList(api, folio, item);
+    const QDate day = EntryDay(entry);
+    if (list.failed || !day.isValid()) {
+        m_login.SaveLogRec(kLateCopyUncheckedLog, where);
+        return;
+    }
+    const qsizetype entries = std::count_if(list.entries.cbegin(), list.entries.cend(), [&](const ChargeEntry& e) {
+        return SameRecordBut(e.record, entry, {kNumberTag});
+    });
+    const QString copy = SetTagValue(entry, kFolioTag, folio);
+    qsizetype copies = 0;
+    for (const QDate& journalDay : {day, day.addDays(1)}) {
+        const CheckedRead read = ReadChecked(api, ChargeJournalDb(item, journalDay), QString(), item);
+        if (!read.answered()) {
+            m_login.SaveLogRec(kLateCopyUncheckedLog, where);
+            return;
+        }
+        for (const auto& [k, value] : RecordsOf(read.value))
+            copies += SameRecordBut(value, copy, {kNumberTag}) ? 1 : 0;
+    }
+    if (copies <= entries)
+        return;
+    if (DeleteSettled(api, journal, item, key, stored).written())
+        m_login.SaveLogRec(kLateCopyWithdrawnLog, where);
+    else
+        m_login.SaveLogRec(kLateCopyUncheckedLog, where);
 }
 
 std::optional<QString> ChargeLedger::journalRecord(ProtocolApi& api, JournalView& journals, const QString& journal,

@@ -50,7 +50,9 @@
 // walk of the backlog takes each folio's claim before it looks for that
 // folio's copies and gives it back after writing them, one folio at a
 // time; a folio whose claim is busy at another desk (or cannot be taken
-// now) keeps its copies kept, untold, for the holder or the next walk. A
+// now; a dead desk's claim is never taken over by a walk: it marks the
+// folio half done for the operation that takes it over) keeps its copies
+// kept, untold, for the holder or the next walk. A
 // walk inside an operation that holds the claim (the ledger writes through
 // its procedures or was told its claims, or an operation of this desk holds
 // it: FolioClaims::HeldHere) uses that claim. The guarded path
@@ -102,6 +104,11 @@ inline const QString kReversalUnnotedMessage =
 // keeper's file that is not written (its remark says why and where it
 // would have gone).
 inline const QString kDroppedCopyLog = QStringLiteral("丢弃本机待补记的日记账记录");
+// The operation log's content for a journal copy the backlog wrote after its
+// folio's claim ran out (another desk took the folio over meanwhile): taken
+// out again as a second copy, or not to be looked at again.
+inline const QString kLateCopyWithdrawnLog = QStringLiteral("撤回重复的日记账记录");
+inline const QString kLateCopyUncheckedLog = QStringLiteral("日记账记录可能重复，未能核对");
 
 // An entry as the clerk knows it: its name and amount ("中餐 80.00"; a
 // deposit its kind and amount; room service its category, detail and
@@ -549,8 +556,15 @@ private:
     // One folio's kept copies, written through `api` under its claim; `done`
     // gets the ids of those that leave the backlog. False when the walk
     // stops (a read or a write that failed).
-    bool writeFolioCopies(ProtocolApi& api, const QString& folio, const QList<JournalBacklog::Copy>& copies,
+    bool writeFolioCopies(FolioClaims& claims, const QString& folio, const QList<JournalBacklog::Copy>& copies,
                           JournalView& journals, QSet<QString>& done);
+    // A copy whose write was answered only after the claim's lease ran out
+    // and whose claim was then found lost (`lost`): looked at again under
+    // the claim taken afresh, and taken out of `journal` when the journals
+    // of the entry's day hold more copies of `entry` than the folio holds
+    // such entries (the desk that took the folio over wrote one too).
+    void withdrawLateCopy(FolioClaims& lost, const QString& folio, const QString& item, const QString& journal,
+                          const QString& key, const QString& stored, const QString& entry);
     // After a posting wrote its copy: a folio found closed since its standing
     // was read (settled at another desk, which then looked for the copy of
     // every entry it counted and may have written this one's meanwhile)

@@ -278,3 +278,23 @@ TEST_F(ClaimsTest, AStepInsideAnOperationFindsTheOperationsClaims)
     EXPECT_EQ(FolioClaims::HeldHere(deskA, kF1), nullptr);
     EXPECT_EQ(FolioClaims::HeldHere(deskB, kF2), &b);
 }
+
+// A step that resumes no other desk's work never takes a claim over: a
+// dead desk's claim, seen unchanged for the lease, stays busy for it and is
+// taken over only by an operation.
+TEST_F(ClaimsTest, AClaimLeftByADeadDeskIsTakenOverOnlyByAnOperation)
+{
+    store.putItem(FolioClaimDb(), kFolioClaimItem, {{kF1, QStringLiteral("<序号>DEAD</序号><次数>0</次数>")}});
+    FolioClaims walk(store, deskA);
+    EXPECT_EQ(walk.takeIfFree({kF1}), ClaimTake::Busy);
+    steady += 120000;
+    EXPECT_EQ(walk.takeIfFree({kF2, kF1}), ClaimTake::Busy);
+    EXPECT_TRUE(walk.held().isEmpty());
+    ASSERT_TRUE(claim(kF1).has_value());
+    EXPECT_TRUE(SameRecordValue(*claim(kF1), QStringLiteral("<序号>DEAD</序号><次数>0</次数>")));
+    // A free folio is taken as by take().
+    EXPECT_EQ(walk.takeIfFree({kF2}), ClaimTake::Taken);
+    walk.release();
+    FolioClaims operation(store, deskA);
+    EXPECT_EQ(operation.take({kF1}), ClaimTake::Taken);
+}

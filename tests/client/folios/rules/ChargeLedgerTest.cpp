@@ -1486,7 +1486,7 @@ QStringList Steps(const FakeRvlStore& store)
 // operation that holds the claim, the walk uses it.
 TEST(ChargeLedgerJournalClaims, TheBacklogWritesAFoliosCopyOnlyUnderItsClaim)
 {
-    enum class Holder { Nobody, AnotherDesk, Unreachable, TheOperation };
+    enum class Holder { Nobody, AnotherDesk, DeadDesk, Unreachable, TheOperation };
     const struct {
         const char* name;
         Holder holder;
@@ -1494,9 +1494,15 @@ TEST(ChargeLedgerJournalClaims, TheBacklogWritesAFoliosCopyOnlyUnderItsClaim)
     } cases[] = {
         {"nobody holds the claim", Holder::Nobody, true},
         {"another desk holds it", Holder::AnotherDesk, false},
+        // Never taken over by the walk, however long it stands: it marks a
+        // half-done operation for the desk that takes it over.
+        {"a dead desk's claim has stood longer than the lease", Holder::DeadDesk, false},
         {"the claims cannot be read or written", Holder::Unreachable, false},
         {"the operation the walk runs in holds it", Holder::TheOperation, true},
     };
+    qint64 steady = 1000;
+    FolioClaimTiming().steadyMs = [&steady] { return steady; };
+    const QString dead = QStringLiteral("<序号>DEAD</序号><次数>0</次数>");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::NewTestKeeper();
@@ -1506,6 +1512,12 @@ TEST(ChargeLedgerJournalClaims, TheBacklogWritesAFoliosCopyOnlyUnderItsClaim)
         FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
         JournalBacklog backlog;
         PostWithCopyKept(store, login, clock, backlog, kFolio, QStringLiteral("80.00"));
+        if (c.holder == Holder::DeadDesk) {
+            store.putItem(FolioClaimDb(), kFolioClaimItem, {{kFolio, dead}});
+            // Seen once, then unchanged for longer than the lease.
+            EXPECT_TRUE(ChargeLedger(store, login, clock, backlog).WriteKeptCopies());
+            steady += FolioClaimTiming().leaseMs + 1;
+        }
         ASSERT_EQ(backlog.copies().size(), 1);
         FolioClaims other(store, otherDesk);
         FolioClaims operation(store, login);
@@ -1539,14 +1551,18 @@ TEST(ChargeLedgerJournalClaims, TheBacklogWritesAFoliosCopyOnlyUnderItsClaim)
         if (c.holder == Holder::TheOperation)
             EXPECT_TRUE(operation.holds(kFolio) && !operation.lost());
 
-        // The claim given back, the next walk writes the copy once.
+        // The claim given back (the dead desk's by the operation that took
+        // it over), the next walk writes the copy once.
         other.release();
         operation.release();
+        if (c.holder == Holder::DeadDesk)
+            ASSERT_EQ(store.DeleteRecord(FolioClaimDb(), kFolioClaimItem, kFolio), 0);
         EXPECT_TRUE(ChargeLedger(store, login, clock, backlog).WriteKeptCopies());
         EXPECT_EQ(Keys(store, kJournal14, kCatering).size(), 1);
         EXPECT_TRUE(backlog.isEmpty());
         EXPECT_FALSE(store.record(FolioClaimDb(), kFolioClaimItem, kFolio).has_value());
     }
+    FolioClaimTiming() = ClaimTiming();
 }
 
 // Several folios: one at a time, each folio's claim taken before its entry

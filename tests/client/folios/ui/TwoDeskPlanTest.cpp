@@ -765,6 +765,45 @@ INSTANTIATE_TEST_SUITE_P(JournalPairs, TwoDesks,
                          ::testing::ValuesIn(InParts(kJournalPairs, {{"full check-out and journal backlog", 2}})),
                          PairTestName);
 
+// The walk killed, or stalled past the lease, before each of its requests
+// (its journal write among them, sent late once it wakes), desk B checking
+// F1 out once the lease has passed; then desk A's workstation started
+// again: the deposit's copy stands once.
+const PairRow kStoppedBacklogs[] = {
+    {"journal backlog stopped, its folio checked out at another desk", BuildHotelLackingDepositCopy,
+     KeptDepositCopy(), Make<CheckoutOp>(), Invariants, {}, 0, 1, Make<LoginBacklogOp>()},
+};
+
+INSTANTIATE_TEST_SUITE_P(JournalBacklog, StoppedDesks,
+                         ::testing::Combine(::testing::ValuesIn(kStoppedBacklogs),
+                                            ::testing::Range(0, kStoppedDeskShards)),
+                         StoppedDeskName);
+
+// The walk stalled past the lease before each of its record writes, and the
+// write it was about to send landing just before each request of desk B's
+// check-out (sampled in `make test`): a copy written late beside the one
+// the check-out wrote is taken out again by the walk.
+class StoppedBacklogLateRequests : public ::testing::TestWithParam<std::tuple<PairRow, int>> {};
+
+TEST_P(StoppedBacklogLateRequests, AStalledWalksLateJournalWriteMeetingTheTakeoverAnywhereLeavesOneCopy)
+{
+    FolioClaimTiming().leaseMs = 600;
+    const auto& [row, shard] = GetParam();
+    LateRequests sample;
+    sample.takeoverStride = 3;
+    sample.shard = shard;
+    sample.shards = 2;
+    EXPECT_GT(RunLateRequests(row, sample), 0);
+    FolioClaimTiming() = ClaimTiming();
+}
+
+INSTANTIATE_TEST_SUITE_P(JournalBacklog, StoppedBacklogLateRequests,
+                         ::testing::Combine(::testing::ValuesIn(kStoppedBacklogs), ::testing::Range(0, 2)),
+                         [](const ::testing::TestParamInfo<std::tuple<PairRow, int>>& info) {
+                             return CamelCaseName(std::get<0>(info.param).name) + "Part" +
+                                    std::to_string(std::get<1>(info.param) + 1) + "Of2";
+                         });
+
 // The check-out stopped before each of its requests (killed or stalled past
 // the lease) and gone on with by the desk's successors: another desk whose
 // window listed the folio before, or lists it only then, the same desk's
