@@ -997,10 +997,10 @@ bool ChargeLedger::holdFolio(const QString& folio, FolioHold& hold)
 {
     hold.m_ledger = this;
     hold.m_folio = folio;
-    // Claims held already are used as they stand: the look's writes go
+    // Claims held already are used as they stand (the look's writes go
     // through their procedures, which renew them when due and refuse every
-    // write once they are lost.
-    // A look of this ledger holds it already (the guarded path's walk).
+    // write once they are lost): first those a look of this ledger holds
+    // (the guarded path's walk).
     if (FolioClaims* inHand = m_inHand.value(folio)) {
         if (inHand->lost())
             return false;
