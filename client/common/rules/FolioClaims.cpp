@@ -50,6 +50,13 @@ QHash<const LoginState*, QHash<QString, Sighting>>& Sightings()
     return book;
 }
 
+// The claims alive at each desk (its login state), whatever they hold.
+QHash<const LoginState*, QList<FolioClaims*>>& LiveClaims()
+{
+    static QHash<const LoginState*, QList<FolioClaims*>> live;
+    return live;
+}
+
 const QString& Workstation()
 {
     static const QString address = tavo::GetLocalIP();
@@ -121,6 +128,7 @@ QString FolioTakenOverMessage(const QString& folio)
 class FolioClaims::KeepingApi final : public ForwardingApi {
 public:
     KeepingApi(ProtocolApi& inner, FolioClaims& claims) : ForwardingApi(inner), m_claims(claims) {}
+    FolioClaims& claims() const { return m_claims; }
 
 private:
     bool mayWrite() override { return m_claims.renewIfDue(); }
@@ -134,15 +142,36 @@ FolioClaims::FolioClaims(ProtocolApi& api, LoginState& login)
       m_serial(QString::number(QRandomGenerator::system()->generate64(), 36).toUpper()),
       m_keeping(std::make_unique<KeepingApi>(api, *this))
 {
+    LiveClaims()[&m_login].append(this);
 }
 
 FolioClaims::~FolioClaims()
 {
     release();
     delete m_timer;
+    QList<FolioClaims*>& live = LiveClaims()[&m_login];
+    live.removeOne(this);
+    if (live.isEmpty())
+        LiveClaims().remove(&m_login);
 }
 
 ProtocolApi& FolioClaims::api() { return *m_keeping; }
+
+FolioClaims* FolioClaims::WritingThrough(ProtocolApi& api)
+{
+    const auto* keeping = dynamic_cast<const KeepingApi*>(&api);
+    return keeping ? &keeping->claims() : nullptr;
+}
+
+FolioClaims* FolioClaims::HeldHere(const LoginState& login, const QString& folio)
+{
+    if (WaitInProgress())
+        return nullptr;
+    for (FolioClaims* claims : LiveClaims().value(&login))
+        if (claims->holds(folio) && !claims->lost())
+            return claims;
+    return nullptr;
+}
 
 QString FolioClaims::makeValue(int count) const
 {
@@ -153,7 +182,7 @@ QString FolioClaims::makeValue(int count) const
            tavo::OpenTag(QStringLiteral("次数")) + QString::number(count) + tavo::CloseTag(QStringLiteral("次数"));
 }
 
-ClaimTake FolioClaims::takeOne(const QString& folio)
+ClaimTake FolioClaims::takeOne(const QString& folio, bool takeOver)
 {
     const QString db = FolioClaimDb();
     const QString value = makeValue(m_count);
@@ -207,7 +236,7 @@ ClaimTake FolioClaims::takeOne(const QString& folio)
             m_busy = folio;
             return ClaimTake::Busy;
         }
-        if (now - seen.since < FolioClaimTiming().leaseMs) {
+        if (!takeOver || now - seen.since < FolioClaimTiming().leaseMs) {
             m_busy = folio;
             return ClaimTake::Busy;
         }
@@ -221,6 +250,16 @@ ClaimTake FolioClaims::takeOne(const QString& folio)
 }
 
 ClaimTake FolioClaims::take(const QStringList& folios)
+{
+    return takeAll(folios, true);
+}
+
+ClaimTake FolioClaims::takeIfFree(const QStringList& folios)
+{
+    return takeAll(folios, false);
+}
+
+ClaimTake FolioClaims::takeAll(const QStringList& folios, bool takeOver)
 {
     QStringList wanted;
     for (const QString& folio : folios) {
@@ -236,7 +275,7 @@ ClaimTake FolioClaims::take(const QStringList& folios)
         m_renewedAt = SteadyNow();
     QStringList taken;
     for (const QString& folio : wanted) {
-        const ClaimTake result = takeOne(folio);
+        const ClaimTake result = takeOne(folio, takeOver);
         if (result != ClaimTake::Taken) {
             for (const QString& mine : taken) {
                 giveBack(mine, m_held.value(mine));

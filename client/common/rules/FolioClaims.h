@@ -83,6 +83,11 @@ public:
 
     // Claims the folios (empty names skipped), in sorted order, all or none.
     ClaimTake take(const QStringList& folios);
+    // The same, but a claim another desk left is never taken over, however
+    // long it has stood: for a step that resumes no other desk's work (a
+    // walk of the journal backlog). A dead desk's claim stays, marking its
+    // folio half done, for the operation that takes it over and resumes it.
+    ClaimTake takeIfFree(const QStringList& folios);
     // The operation's way in: `names` reads what names its claims (the
     // register, the old stay; std::nullopt when that read failed). The
     // claims are taken, the names read again, and when the set changed
@@ -128,11 +133,25 @@ public:
     // The operation's protocol procedures: each write renews the claims
     // first when due, and is refused without a request once a claim is lost.
     ProtocolApi& api();
+    // The procedures the claims were made with: their own requests go there.
+    ProtocolApi& direct() { return m_api; }
+    // The claims whose api() `api` is, nullptr for any other procedures: a
+    // step made inside an operation (through its procedures) uses the
+    // operation's claims, never takes a second claim of its own on a folio
+    // the operation holds (it would find it busy).
+    static FolioClaims* WritingThrough(ProtocolApi& api);
+    // The claims of an operation of this desk (its login) that hold the
+    // folio now, not lost: a step made in that operation's course on
+    // procedures of its own (the fee window settling a folio's kept writes
+    // while its deposit holds the folio) uses them. None inside a wait for a
+    // reply: no server work started there is the holder's own.
+    static FolioClaims* HeldHere(const LoginState& login, const QString& folio);
 
 private:
     class KeepingApi;
 
-    ClaimTake takeOne(const QString& folio);
+    ClaimTake takeAll(const QStringList& folios, bool takeOver);
+    ClaimTake takeOne(const QString& folio, bool takeOver);
     bool renew();
     bool giveBack(const QString& folio, const QString& value, const QString& alsoValue = {});
     QString makeValue(int count) const;

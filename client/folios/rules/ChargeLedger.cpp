@@ -1,5 +1,6 @@
 #include "client/folios/rules/ChargeLedger.h"
 
+#include "client/common/rules/FolioClaims.h"
 #include "client/common/rules/KeptRetry.h"
 #include "client/common/rules/KeptSettling.h"
 #include "client/common/rules/ReadChecked.h"
@@ -17,6 +18,7 @@
 #include <QMap>
 
 #include <algorithm>
+#include <memory>
 
 namespace hostra::folios {
 
@@ -383,7 +385,8 @@ bool FolioHasUnsettled(const QString& folio, JournalBacklog& backlog)
 
 std::optional<JournalNotice> JournalCopyNotice(const PostingResult& result, JournalBacklog& backlog)
 {
-    if (!result.journalMissing())
+    // Left to the folio's claim holder or the next walk: nothing failed.
+    if (!result.journalMissing() || result.journalWaits)
         return std::nullopt;
     // Written since from the backlog, by a later write of the same click.
     if (!result.database.isEmpty() &&
@@ -555,7 +558,12 @@ bool JournalBacklog::noted() const { return keeper().allInFile(); }
 
 ChargeLedger::ChargeLedger(ProtocolApi& api, LoginState& login, ClockService& clock, JournalBacklog& backlog,
                            UnconfirmedWrites* pending)
-    : m_api(api), m_login(login), m_clock(clock), m_backlog(backlog), m_pending(pending)
+    : m_api(api),
+      m_login(login),
+      m_clock(clock),
+      m_backlog(backlog),
+      m_pending(pending),
+      m_claims(FolioClaims::WritingThrough(api))
 {
 }
 
@@ -585,7 +593,7 @@ PostingResult ChargeLedger::saveBills(const QString& folio, int kind, const QStr
     const QString item = ChargeItemName(*chargeKind);
     result.database = db;
     result.item = item;
-    ensureItem(db, item);
+    ensureItem(m_api, db, item);
     // The postings of this folio an earlier click could not settle: the
     // caller's, else the folio's in the program's keeper.
     std::optional<UnconfirmedWrites> folioKept;
@@ -711,6 +719,8 @@ PostingResult ChargeLedger::saveBills(const QString& folio, int kind, const QStr
                 result.journalUnconfirmed = result.journalUnconfirmed || !copy.claimKey.isEmpty();
         }
         result.journalWritten = !m_backlog.holds(db, item, result.key, false, result.record);
+        // Not looked for: the folio's claim was held elsewhere.
+        result.journalWaits = !result.journalWritten && m_leftToHolder.contains(folio);
         return result;
     };
     if (claim.earlier) {
@@ -841,20 +851,20 @@ QString ChargeLedger::KeptSubject(const QString& item, const QString& record) co
     return m_pending ? QString() : PostingSubject(item, record);
 }
 
-void ChargeLedger::ensureItem(const QString& database, const QString& item)
+void ChargeLedger::ensureItem(ProtocolApi& api, const QString& database, const QString& item)
 {
     if (m_known.hasItem(database, item))
         return;
-    if (m_api.CreateItem(database, item, QString()) == 0)
+    if (api.CreateItem(database, item, QString()) == 0)
         m_known.noteCreatedItem(database, item);
 }
 
-NumberClaim ChargeLedger::claimJournalKey(const QString& database, const QString& item, const QString& copy,
-                                          UnconfirmedWrites* pending)
+NumberClaim ChargeLedger::claimJournalKey(ProtocolApi& api, const QString& database, const QString& item,
+                                          const QString& copy, UnconfirmedWrites* pending)
 {
-    ensureItem(database, item);
+    ensureItem(api, database, item);
     return ClaimNextRecordNo(
-        m_api, m_login, database, item, [&](const QString& number) { return SetTagValue(copy, kNumberTag, number); },
+        api, m_login, database, item, [&](const QString& number) { return SetTagValue(copy, kNumberTag, number); },
         &m_known, pending);
 }
 
@@ -946,9 +956,10 @@ QDate EntryDay(const QString& record)
 
 }  // namespace
 
-// What the journals hold, read once per journal and item for one walk of
-// the backlog, and the records of it that a kept copy was found to be (one
-// journal record answers for one kept copy).
+// What the journals hold, read once per journal and item for one folio of a
+// walk of the backlog (under that folio's claim: what was read before it was
+// taken may have changed since), and the records of it that a kept copy was
+// found to be (one journal record answers for one kept copy).
 struct ChargeLedger::JournalView {
     struct Read {
         bool answered = false;
@@ -958,13 +969,76 @@ struct ChargeLedger::JournalView {
     QHash<QString, Read> reads;
 };
 
-bool ChargeLedger::WriteKeptCopies()
+class ChargeLedger::FolioHold {
+public:
+    FolioHold() = default;
+    FolioHold(const FolioHold&) = delete;
+    FolioHold& operator=(const FolioHold&) = delete;
+    ~FolioHold()
+    {
+        if (!m_own)
+            return;
+        m_ledger->m_inHand.remove(m_folio);
+        m_own->release();
+    }
+    // Every request of the look and its writes: the writes renew the claim
+    // when due and are refused once it is lost.
+    ProtocolApi& api() const { return m_claims->api(); }
+
+private:
+    friend class ChargeLedger;
+    ChargeLedger* m_ledger = nullptr;
+    QString m_folio;
+    FolioClaims* m_claims = nullptr;
+    std::unique_ptr<FolioClaims> m_own;
+};
+
+bool ChargeLedger::holdFolio(const QString& folio, FolioHold& hold)
 {
-    JournalView journals;
-    return writeKeptCopies(journals);
+    hold.m_ledger = this;
+    hold.m_folio = folio;
+    // Claims held already are used as they stand (the look's writes go
+    // through their procedures, which renew them when due and refuse every
+    // write once they are lost): first those a look of this ledger holds
+    // (the guarded path's walk).
+    if (FolioClaims* inHand = m_inHand.value(folio)) {
+        if (inHand->lost())
+            return false;
+        hold.m_claims = inHand;
+        return true;
+    }
+    // The operation the ledger works in holds it (the ledger writes through
+    // its procedures, or was told), or the operation of this desk whose
+    // course it runs in: a second claim of this desk would find it busy.
+    FolioClaims* operation = m_claims && m_claims->holds(folio) && !m_claims->lost()
+                                 ? m_claims
+                                 : FolioClaims::HeldHere(m_login, folio);
+    if (operation) {
+        hold.m_claims = operation;
+        return true;
+    }
+    // Taken for the look, through the procedures the claims go to (never
+    // through an operation's, which refuse every write once its own are
+    // lost: this one could not be given back). A claim a dead desk left is
+    // never taken over here: it marks the folio half done until the
+    // operation that takes it over resumes that desk's work (and looks for
+    // the copies then).
+    hold.m_own = std::make_unique<FolioClaims>(m_claims ? m_claims->direct() : m_api, m_login);
+    if (hold.m_own->takeIfFree({folio}) != ClaimTake::Taken) {
+        hold.m_own.reset();
+        return false;
+    }
+    hold.m_claims = hold.m_own.get();
+    m_inHand.insert(folio, hold.m_claims);
+    return true;
 }
 
-bool ChargeLedger::writeKeptCopies(JournalView& journals)
+bool ChargeLedger::WriteKeptCopies()
+{
+    return writeKeptCopies();
+}
+
+bool ChargeLedger::writeKeptCopies(JournalView* seen, const QString& seenFolio)
 {
     // Every copy written, found written, or dropped leaves the keeper in one
     // change of its file at the end: a removal the file could not record
@@ -976,22 +1050,59 @@ bool ChargeLedger::writeKeptCopies(JournalView& journals)
             m_backlog.dropIds(done);
         return whole;
     };
-    for (const JournalBacklog::Copy& before : m_backlog.copies()) {
+    // The copies by the folio whose entry they follow, in the order kept (a
+    // folio's copies keep theirs: a reversal after the copy it reverses).
+    QStringList folios;
+    QHash<QString, QList<JournalBacklog::Copy>> byFolio;
+    for (const JournalBacklog::Copy& kept : m_backlog.copies()) {
+        const std::optional<QString> folio = TrustedFolio(kept);
+        if (!folio) {
+            // Nothing of it is written: no claim is needed to drop it.
+            done.insert(kept.id);
+            logDropped(kept, QStringLiteral("不是日记账记录"));
+            continue;
+        }
+        if (!byFolio.contains(*folio))
+            folios.append(*folio);
+        byFolio[*folio].append(kept);
+    }
+    m_leftToHolder.clear();
+    for (const QString& folio : folios) {
+        // One folio at a time, under its claim: looked for and written while
+        // no other desk can look for the same copies (a settlement of the
+        // folio, another desk's walk), the claim given back after.
+        FolioHold hold;
+        if (!holdFolio(folio, hold)) {
+            // Busy elsewhere, or not to be had now: kept, untold, for the
+            // holder (a settlement looks for every entry's copy) or the next
+            // walk, which looks again before it writes.
+            m_leftToHolder.insert(folio);
+            continue;
+        }
+        JournalView fresh;
+        JournalView& journals = seen && folio == seenFolio ? *seen : fresh;
+        if (!writeFolioCopies(*hold.m_claims, folio, byFolio.value(folio), journals, done))
+            return finish(false);
+    }
+    return finish(true);
+}
+
+bool ChargeLedger::writeFolioCopies(FolioClaims& claims, const QString& folio,
+                                    const QList<JournalBacklog::Copy>& copies, JournalView& journals,
+                                    QSet<QString>& done)
+{
+    ProtocolApi& api = claims.api();
+    for (const JournalBacklog::Copy& before : copies) {
         JournalBacklog::Copy kept = before;
         const auto drop = [&](const QString& why) {
             done.insert(kept.id);
             logDropped(kept, why);
         };
-        const std::optional<QString> folio = TrustedFolio(kept);
-        if (!folio) {
-            drop(QStringLiteral("不是日记账记录"));
-            continue;
-        }
         // The entry it follows, as the folio holds it, tells whether the
         // copy (reversal) is owed, and is what it is built from.
-        const CheckedRead entry = ReadChecked(m_api, kept.entryDb, kept.item, kept.entryKey);
+        const CheckedRead entry = ReadChecked(api, kept.entryDb, kept.item, kept.entryKey);
         if (!entry.answered())
-            return finish(false);
+            return false;
         const bool stands = entry.found() && ValueDigest(entry.value) == kept.entryDigest;
         // The entry as it stands (a copy) or stood (a reversal).
         std::optional<QString> was;
@@ -999,12 +1110,12 @@ bool ChargeLedger::writeKeptCopies(JournalView& journals)
         if (!kept.reversal) {
             if (stands) {
                 was = entry.value;
-                built = SetTagValue(entry.value, kFolioTag, *folio);
+                built = SetTagValue(entry.value, kFolioTag, folio);
             }
         } else {
             was = EntryOfReversal(kept);
             QString reversal;
-            if (was && ReversalOf(*was, *folio, &reversal))
+            if (was && ReversalOf(*was, folio, &reversal))
                 built = reversal;
             else {
                 drop(QStringLiteral("冲销记录与原记录不符"));
@@ -1053,18 +1164,18 @@ bool ChargeLedger::writeKeptCopies(JournalView& journals)
         // written by an earlier walk whose removal was not recorded, or by
         // another desk); a reversal only of a copy such a journal holds, and
         // only once.
-        const QString copyOfEntry = SetTagValue(*was, kFolioTag, *folio);
+        const QString copyOfEntry = SetTagValue(*was, kFolioTag, folio);
         std::optional<QPair<QString, QString>> copyFound;
         bool read = true;
         for (const QString& journal : copyJournals) {
-            const std::optional<QString> key = journalRecord(journals, journal, kept.item, copyOfEntry, &read);
+            const std::optional<QString> key = journalRecord(api, journals, journal, kept.item, copyOfEntry, &read);
             if (key) {
                 copyFound = qMakePair(journal, *key);
                 break;
             }
         }
         if (!read)
-            return finish(false);
+            return false;
         if (!kept.reversal && copyFound) {
             // Found there: written already.
             journals.reads[copyFound->first + QChar(0x1F) + kept.item].taken.insert(copyFound->second);
@@ -1077,9 +1188,9 @@ bool ChargeLedger::writeKeptCopies(JournalView& journals)
                 continue;
             }
             const std::optional<QString> reversalFound =
-                journalRecord(journals, kept.database, kept.item, kept.record, &read);
+                journalRecord(api, journals, kept.database, kept.item, kept.record, &read);
             if (!read)
-                return finish(false);
+                return false;
             if (reversalFound) {
                 journals.reads[kept.database + QChar(0x1F) + kept.item].taken.insert(*reversalFound);
                 // A reversal whose own answer never came, of a deletion told
@@ -1104,7 +1215,7 @@ bool ChargeLedger::writeKeptCopies(JournalView& journals)
             earlier.keep({kept.database, kept.item, kept.claimKey, SetTagValue(kept.record, kNumberTag, kept.claimKey),
                           QString()},
                          KeptOperation::Claim);
-        const NumberClaim claim = claimJournalKey(kept.database, kept.item, kept.record, &earlier);
+        const NumberClaim claim = claimJournalKey(api, kept.database, kept.item, kept.record, &earlier);
         if (claim.claimed()) {
             // A reversal whose own answer never came, of a deletion told
             // not confirmed: it is done now.
@@ -1114,24 +1225,75 @@ bool ChargeLedger::writeKeptCopies(JournalView& journals)
             held.records.append({claim.key, claim.stored});
             held.taken.insert(claim.key);
             done.insert(kept.id);
+            // Its answer came after the claim's lease had run out and the
+            // claim is gone: another desk took the folio over meanwhile and
+            // may have written the copy too. Nothing more is written here.
+            if (!kept.reversal && claims.leaseRanOut() && !claims.renewIfDue()) {
+                withdrawLateCopy(claims, folio, kept.item, kept.database, claim.key, claim.stored, *was);
+                return false;
+            }
             continue;
         }
         // Kept: with the number whose claim got no answer, settled next time.
         kept.claimKey = claim.result == ClaimResult::Unknown ? claim.key : QString();
         m_backlog.update(kept);
-        return finish(false);
+        return false;
     }
-    return finish(true);
+    return true;
 }
 
-std::optional<QString> ChargeLedger::journalRecord(JournalView& journals, const QString& journal, const QString& item,
-                                                   const QString& record, bool* read)
+void ChargeLedger::withdrawLateCopy(FolioClaims& lost, const QString& folio, const QString& item,
+                                    const QString& journal, const QString& key, const QString& stored,
+                                    const QString& entry)
+{
+    const QString where = tavo::SanitizeFieldText(QStringList{folio, journal, item, key}.join(QLatin1Char(',')));
+    // Looked at under the claim taken again: the desk that took the folio
+    // over is done with it then.
+    FolioClaims again(lost.direct(), m_login);
+    if (again.takeIfFree({folio}) != ClaimTake::Taken) {
+        m_login.SaveLogRec(kLateCopyUncheckedLog, where);
+        return;
+    }
+    ProtocolApi& api = again.api();
+    // One journal record answers for one entry: copies beyond the folio's
+    // equal entries, in the journals of the entry's day and the next, are
+    // surplus, and the surplus one is this late one.
+    const ChargeList list = LoadChargeList(api, folio, item);
+    const QDate day = EntryDay(entry);
+    if (list.failed || !day.isValid()) {
+        m_login.SaveLogRec(kLateCopyUncheckedLog, where);
+        return;
+    }
+    const qsizetype entries = std::count_if(list.entries.cbegin(), list.entries.cend(), [&](const ChargeEntry& e) {
+        return SameRecordBut(e.record, entry, {kNumberTag});
+    });
+    const QString copy = SetTagValue(entry, kFolioTag, folio);
+    qsizetype copies = 0;
+    for (const QDate& journalDay : {day, day.addDays(1)}) {
+        const CheckedRead read = ReadChecked(api, ChargeJournalDb(item, journalDay), QString(), item);
+        if (!read.answered()) {
+            m_login.SaveLogRec(kLateCopyUncheckedLog, where);
+            return;
+        }
+        for (const auto& [k, value] : RecordsOf(read.value))
+            copies += SameRecordBut(value, copy, {kNumberTag}) ? 1 : 0;
+    }
+    if (copies <= entries)
+        return;
+    if (DeleteSettled(api, journal, item, key, stored).written())
+        m_login.SaveLogRec(kLateCopyWithdrawnLog, where);
+    else
+        m_login.SaveLogRec(kLateCopyUncheckedLog, where);
+}
+
+std::optional<QString> ChargeLedger::journalRecord(ProtocolApi& api, JournalView& journals, const QString& journal,
+                                                   const QString& item, const QString& record, bool* read)
 {
     const QString at = journal + QChar(0x1F) + item;
     auto held = journals.reads.find(at);
     if (held == journals.reads.end()) {
         JournalView::Read fresh;
-        const CheckedRead whole = ReadChecked(m_api, journal, QString(), item);
+        const CheckedRead whole = ReadChecked(api, journal, QString(), item);
         fresh.answered = whole.answered();
         if (whole.found())
             fresh.records = RecordsOf(whole.value);
@@ -1179,6 +1341,32 @@ bool ChargeLedger::CopyIfMissing(const QString& folio, ChargeKind kind, const QL
     const QString item = ChargeItemName(kind);
     if (db.isEmpty())
         return true;
+    // Looked for and written under the folio's claim, as the backlog walks:
+    // a desk holding it (the settlement that closed the folio, another
+    // desk's walk) may be looking for the same copies.
+    FolioHold hold;
+    if (!holdFolio(folio, hold)) {
+        // Busy: nothing is looked at here. Each copy waits in the backlog,
+        // guarded, so that the next walk writes it only once it holds the
+        // claim, finds the entry standing and no journal of its day holding
+        // its copy (the holder may write it meanwhile).
+        bool kept = false;
+        for (const ChargeEntry& entry : entries) {
+            const QDate day = EntryDay(entry.record);
+            if (!day.isValid())
+                continue;
+            kept = true;
+            if (m_backlog.holds(db, item, entry.key, false, entry.record))
+                continue;
+            JournalBacklog::Copy copy{ChargeJournalDb(item, day), item, SetTagValue(entry.record, kFolioTag, folio),
+                                      db, entry.key, ValueDigest(entry.record)};
+            copy.guarded = true;
+            m_backlog.add(copy);
+        }
+        m_leftToHolder.insert(folio);
+        return !kept;
+    }
+    ProtocolApi& api = hold.api();
     // Where the backlog looks before it writes one: the journal of the
     // entry's day, and the next day's (an entry made just before midnight
     // posted after it). One journal record answers for one entry, so that
@@ -1212,7 +1400,7 @@ bool ChargeLedger::CopyIfMissing(const QString& folio, ChargeKind kind, const QL
         QString foundIn;
         for (const QDate& journalDay : journalDays) {
             foundIn = ChargeJournalDb(item, journalDay);
-            found = journalRecord(journals, foundIn, item, copy, &read);
+            found = journalRecord(api, journals, foundIn, item, copy, &read);
             if (found || !read)
                 break;
         }
@@ -1239,8 +1427,9 @@ bool ChargeLedger::CopyIfMissing(const QString& folio, ChargeKind kind, const QL
     if (owed.isEmpty())
         return looked;
     // The walk sees the journal records found above as taken by the entries
-    // they answer for.
-    writeKeptCopies(journals);
+    // they answer for, and writes this folio's copies under the claim held
+    // here.
+    writeKeptCopies(&journals, folio);
     return looked && std::none_of(owed.cbegin(), owed.cend(), [&](const ChargeEntry& entry) {
         return m_backlog.holds(db, item, entry.key, false, entry.record);
     });
@@ -1372,7 +1561,7 @@ void ChargeLedger::writeJournal(const QString& item, const QString& copy, const 
     WriteKeptCopies();
     const QString journal = ChargeJournalDb(item, m_clock.today());
     UnconfirmedWrites unsettled(WriteScope::InMemory(QStringLiteral("journal claim")));
-    const NumberClaim claim = claimJournalKey(journal, item, copy, &unsettled);
+    const NumberClaim claim = claimJournalKey(m_api, journal, item, copy, &unsettled);
     if (claim.claimed()) {
         result.journalKey = claim.key;
         result.journalWritten = true;

@@ -43,8 +43,24 @@
 // digest), never taken from the file as it stands. Any other entry is
 // dropped and logged, never written (the file may have been written by
 // another account).
+//
+// Whoever looks for a missing copy and writes it does so under the folio's
+// claim (FolioClaims.h), so that two desks never both find a copy missing
+// and both write it (a settlement looks for every entry's copy too): the
+// walk of the backlog takes each folio's claim before it looks for that
+// folio's copies and gives it back after writing them, one folio at a
+// time; a folio whose claim is busy at another desk (or cannot be taken
+// now; a dead desk's claim is never taken over by a walk: it marks the
+// folio half done for the operation that takes it over) keeps its copies
+// kept, untold, for the holder or the next walk. A
+// walk inside an operation that holds the claim (the ledger writes through
+// its procedures or was told its claims, or an operation of this desk holds
+// it: FolioClaims::HeldHere) uses that claim. The guarded path
+// (CopyIfMissing) does the same: busy, it looks at nothing and keeps the
+// copies guarded in the backlog.
 #pragma once
 
+#include "client/common/rules/FolioClaims.h"
 #include "client/common/rules/KeptRetry.h"
 #include "client/common/rules/KeptSettling.h"
 #include "client/common/rules/KnownStore.h"
@@ -57,6 +73,7 @@
 #include "client/folios/rules/FolioAccount.h"
 #include "client/frontdesk/rules/FolioRegisterApi.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QSet>
@@ -87,6 +104,11 @@ inline const QString kReversalUnnotedMessage =
 // keeper's file that is not written (its remark says why and where it
 // would have gone).
 inline const QString kDroppedCopyLog = QStringLiteral("丢弃本机待补记的日记账记录");
+// The operation log's content for a journal copy the backlog wrote after its
+// folio's claim ran out (another desk took the folio over meanwhile): taken
+// out again as a second copy, or not to be looked at again.
+inline const QString kLateCopyWithdrawnLog = QStringLiteral("撤回重复的日记账记录");
+inline const QString kLateCopyUncheckedLog = QStringLiteral("日记账记录可能重复，未能核对");
 
 // An entry as the clerk knows it: its name and amount ("中餐 80.00"; a
 // deposit its kind and amount; room service its category, detail and
@@ -181,6 +203,12 @@ struct PostingResult {
     // The journal copy's (reversal's) own write got no answer and could
     // not be settled: it is kept with its number (journalMissing()).
     bool journalUnconfirmed = false;
+    // The copy was not looked for: the folio's claim was held at another
+    // desk (the settlement that closed it, which looks for every entry's
+    // copy, or another desk's backlog). It waits in the backlog, guarded,
+    // for the next walk, which writes it only where still missing. Nothing
+    // failed: the clerk is not told (JournalCopyNotice).
+    bool journalWaits = false;
     // The entry's folio database and item.
     QString database, item;
 
@@ -364,7 +392,8 @@ bool FolioHasUnsettled(const QString& folio, JournalBacklog& backlog = ProgramJo
 // when its write got no answer and could not be settled, unnoted when the
 // workstation could not note it; kJournalMissingMessage when the journal
 // refused it (it waits in the backlog, written before the next journal
-// write).
+// write); nothing either when it waits for the folio's claim
+// (PostingResult::journalWaits).
 struct JournalNotice {
     QString text;
     bool unconfirmed = false;  // told under kSaveUnconfirmedTitle
@@ -420,9 +449,11 @@ public:
     void UnconfirmedAsAWhole(const QString& folio, PostingResult& result);
 
     // Writes the kept journal copies (settling each one's earlier claim
-    // first). False when one is still kept. A reversal that waited for its
-    // deletion to be settled is noted among settled() (the deletion found
-    // gone or standing).
+    // first), each folio's under its claim. False when one could not be
+    // written (a read or write that failed stops the walk); the copies of a
+    // folio whose claim is held elsewhere stay kept, untold, and do not make
+    // it false. A reversal that waited for its deletion to be settled is
+    // noted among settled() (the deletion found gone or standing).
     bool WriteKeptCopies();
     // The earlier unconfirmed deletions WriteKeptCopies settled since the
     // last call, taken (SaveBills and DelBills hand theirs on in their
@@ -444,8 +475,10 @@ public:
 
     // For a folio entry another desk posted (one that died or stalled
     // between the entry and its copy): its journal copy, written when the
-    // journal of the entry's day (its 日期) holds none. False when that
-    // journal could not be read, or the copy is kept for later.
+    // journal of the entry's day (its 日期) holds none, looked for and
+    // written under the folio's claim (the operation's, when it holds it).
+    // False when that journal could not be read, or the copy is kept for
+    // later (the claim busy: kept guarded without a look).
     bool CopyIfMissing(const QString& folio, ChargeKind kind, const QString& key, const QString& record);
     // The same for the folio's entries of a kind, whoever posted them: each
     // whose copy neither the journal of its day nor the next day's holds
@@ -467,6 +500,12 @@ public:
     // holds negated, "#0.00". False when an amount is past the money range.
     static bool ReversalOf(const QString& record, const QString& folio, QString* reversal);
 
+    // The claims of the operation the ledger works in: a walk uses them for
+    // the folios they hold. Found by the ledger itself when it was made with
+    // their procedures (FolioClaims::api()); nullptr: none.
+    void useClaims(FolioClaims* claims) { m_claims = claims; }
+    FolioClaims* claims() const { return m_claims; }
+
     // The folio databases, journals and items this ledger has seen exist:
     // not asked for again while the ledger lives (a caller that read an item
     // notes it here too).
@@ -482,14 +521,14 @@ private:
     // The copy claimed under the journal's next number; an earlier claim of
     // it kept in `pending` is settled first, and one that ends unknown is
     // kept there.
-    NumberClaim claimJournalKey(const QString& database, const QString& item, const QString& copy,
+    NumberClaim claimJournalKey(ProtocolApi& api, const QString& database, const QString& item, const QString& copy,
                                 UnconfirmedWrites* pending);
     // What a posting kept unconfirmed is named by in the keeper: its label
     // (EntryLabel) for a window's posting, nothing for a settlement's own
     // (a caller's pending), which only its settlement settles.
     QString KeptSubject(const QString& item, const QString& record) const;
     // Creates the item unless it is known to exist.
-    void ensureItem(const QString& database, const QString& item);
+    void ensureItem(ProtocolApi& api, const QString& database, const QString& item);
     // Whether the journal holds that copy (equal but for its 序号);
     // std::nullopt when it could not be read.
     std::optional<bool> journalHolds(const QString& journal, const QString& item, const QString& copy);
@@ -500,10 +539,32 @@ private:
     static std::optional<QString> TrustedFolio(const JournalBacklog::Copy& kept);
     // Logs a kept copy (reversal) taken out of the backlog unwritten.
     void logDropped(const JournalBacklog::Copy& kept, const QString& why);
-    // The journals one walk of the backlog reads (WriteKeptCopies).
+    // The journals one walk of the backlog reads (WriteKeptCopies), for one
+    // folio: read under its claim.
     struct JournalView;
-    // WriteKeptCopies over journals read (and records taken) already.
-    bool writeKeptCopies(JournalView& journals);
+    // The claim a look for a folio's missing copies and their writing are
+    // made under.
+    class FolioHold;
+    // Holds the folio's claim in `hold`: the operation's, the one a look of
+    // this ledger holds already, or one taken now and given back when
+    // `hold` ends. False when it is held elsewhere or cannot be taken now
+    // (or the operation's was lost).
+    bool holdFolio(const QString& folio, FolioHold& hold);
+    // WriteKeptCopies; the copies of `seenFolio` over journals read (and
+    // records taken) already under its claim, held by the caller.
+    bool writeKeptCopies(JournalView* seen = nullptr, const QString& seenFolio = QString());
+    // One folio's kept copies, written through `api` under its claim; `done`
+    // gets the ids of those that leave the backlog. False when the walk
+    // stops (a read or a write that failed).
+    bool writeFolioCopies(FolioClaims& claims, const QString& folio, const QList<JournalBacklog::Copy>& copies,
+                          JournalView& journals, QSet<QString>& done);
+    // A copy whose write was answered only after the claim's lease ran out
+    // and whose claim was then found lost (`lost`): looked at again under
+    // the claim taken afresh, and taken out of `journal` when the journals
+    // of the entry's day hold more copies of `entry` than the folio holds
+    // such entries (the desk that took the folio over wrote one too).
+    void withdrawLateCopy(FolioClaims& lost, const QString& folio, const QString& item, const QString& journal,
+                          const QString& key, const QString& stored, const QString& entry);
     // After a posting wrote its copy: a folio found closed since its standing
     // was read (settled at another desk, which then looked for the copy of
     // every entry it counted and may have written this one's meanwhile)
@@ -513,8 +574,8 @@ private:
     // The key of a record of that journal's item equal to `record` but for
     // its 序号 that no kept copy was found to be yet; the item read once per
     // walk. `read` set false when it could not be read.
-    std::optional<QString> journalRecord(JournalView& journals, const QString& journal, const QString& item,
-                                         const QString& record, bool* read);
+    std::optional<QString> journalRecord(ProtocolApi& api, JournalView& journals, const QString& journal,
+                                         const QString& item, const QString& record, bool* read);
     // A reversal that waited for its deletion, found gone (or standing):
     // noted among the settled deletions.
     void noteDeletion(const JournalBacklog::Copy& reversal, bool gone);
@@ -530,6 +591,13 @@ private:
     KnownStore m_known;
     // Deletions settled by WriteKeptCopies, not yet handed on.
     QList<SettledEarlier> m_settled;
+    // The operation's claims (useClaims).
+    FolioClaims* m_claims = nullptr;
+    // The claims this ledger's looks took and hold now, by folio.
+    QHash<QString, FolioClaims*> m_inHand;
+    // The folios whose copies the last walk (or guarded look) left kept for
+    // the holder of their claim.
+    QSet<QString> m_leftToHolder;
 };
 
 }  // namespace hostra::folios

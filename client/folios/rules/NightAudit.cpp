@@ -440,6 +440,14 @@ NightAudit::RoomOutcome NightAudit::settleRoom(const QString& room, bool lastTry
     }
     const std::optional<QStringList> claimed = claimedFolios(stay.value);
     FolioClaims takenOver(m_api, m_login);
+    // The journal copies its postings write first of the backlog's, of a
+    // folio taken over here, are looked for under that claim.
+    struct ClaimsInUse {
+        ChargeLedger& ledger;
+        FolioClaims* before;
+        ~ClaimsInUse() { ledger.useClaims(before); }
+    } const inUse{m_ledger, m_ledger.claims()};
+    m_ledger.useClaims(&takenOver);
     if (!claimed || !claimed->isEmpty()) {
         const QString whose = QStringLiteral("客房：") + room +
                               (claimed ? QStringLiteral("的结账号") + claimed->join(QLatin1Char(','))

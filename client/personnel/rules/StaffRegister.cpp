@@ -32,6 +32,7 @@ using tavo::ui::MsgButtons;
 using tavo::ui::MsgIcon;
 
 const QString kNumberTag = QStringLiteral("编号");
+const QString kWorkNumberTag = QStringLiteral("工号");
 const QString kNameTag = QStringLiteral("姓名");
 const QString kDepartmentTag = QStringLiteral("所在部门");
 const QString kPhotoTag = QStringLiteral("照片");
@@ -839,6 +840,10 @@ StaffWrite StaffRegister::addEmployee(const QString& record, const QString& depa
             if (!ok)
                 break;
             if (!takenMeanwhile) {
+                // A 工号 that stood for the number taken is the card's copy
+                // of it: it follows the number given in its place.
+                if (TopLevelValue(w.record, kWorkNumberTag) == w.number)
+                    w.record = tavo::ClientTag::SetTagValue(w.record, kWorkNumberTag, proposal);
                 w.number = proposal;
                 w.renumbered = true;
                 w.record = tavo::ClientTag::SetTagValue(w.record, kNumberTag, proposal);

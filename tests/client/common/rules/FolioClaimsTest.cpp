@@ -249,3 +249,52 @@ TEST_F(ClaimsTest, TheLoginCheckTellsAServerThatDoesNotCompare)
     store.scriptReply(cmd::kReplaceRecord, kTimeoutReply);
     EXPECT_EQ(CheckServerCompares(store), CompareSupport::Unknown);
 }
+
+// A step made inside an operation finds the operation's claims, from the
+// procedures it was handed or as the claims its desk holds on the folio
+// now, so that it uses them; another desk's are never found.
+TEST_F(ClaimsTest, AStepInsideAnOperationFindsTheOperationsClaims)
+{
+    FolioClaims b(store, deskB);
+    {
+        FolioClaims a(store, deskA);
+        EXPECT_EQ(FolioClaims::WritingThrough(a.api()), &a);
+        EXPECT_EQ(FolioClaims::WritingThrough(b.api()), &b);
+        EXPECT_EQ(FolioClaims::WritingThrough(store), nullptr);
+        EXPECT_EQ(&a.direct(), static_cast<ProtocolApi*>(&store));
+
+        EXPECT_EQ(FolioClaims::HeldHere(deskA, kF1), nullptr);
+        ASSERT_EQ(a.take({kF1}), ClaimTake::Taken);
+        ASSERT_EQ(b.take({kF2}), ClaimTake::Taken);
+        EXPECT_EQ(FolioClaims::HeldHere(deskA, kF1), &a);
+        EXPECT_EQ(FolioClaims::HeldHere(deskA, kF2), nullptr);
+        EXPECT_EQ(FolioClaims::HeldHere(deskB, kF1), nullptr);
+        EXPECT_EQ(FolioClaims::HeldHere(deskB, kF2), &b);
+        a.release();
+        EXPECT_EQ(FolioClaims::HeldHere(deskA, kF1), nullptr);
+        ASSERT_EQ(a.take({kF1}), ClaimTake::Taken);
+    }
+    // Gone with its operation.
+    EXPECT_EQ(FolioClaims::HeldHere(deskA, kF1), nullptr);
+    EXPECT_EQ(FolioClaims::HeldHere(deskB, kF2), &b);
+}
+
+// A step that resumes no other desk's work never takes a claim over: a
+// dead desk's claim, seen unchanged for the lease, stays busy for it and is
+// taken over only by an operation.
+TEST_F(ClaimsTest, AClaimLeftByADeadDeskIsTakenOverOnlyByAnOperation)
+{
+    store.putItem(FolioClaimDb(), kFolioClaimItem, {{kF1, QStringLiteral("<序号>DEAD</序号><次数>0</次数>")}});
+    FolioClaims walk(store, deskA);
+    EXPECT_EQ(walk.takeIfFree({kF1}), ClaimTake::Busy);
+    steady += 120000;
+    EXPECT_EQ(walk.takeIfFree({kF2, kF1}), ClaimTake::Busy);
+    EXPECT_TRUE(walk.held().isEmpty());
+    ASSERT_TRUE(claim(kF1).has_value());
+    EXPECT_TRUE(SameRecordValue(*claim(kF1), QStringLiteral("<序号>DEAD</序号><次数>0</次数>")));
+    // A free folio is taken as by take().
+    EXPECT_EQ(walk.takeIfFree({kF2}), ClaimTake::Taken);
+    walk.release();
+    FolioClaims operation(store, deskA);
+    EXPECT_EQ(operation.take({kF1}), ClaimTake::Taken);
+}

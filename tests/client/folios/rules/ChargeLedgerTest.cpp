@@ -5,6 +5,7 @@
 #include "client/folios/rules/FolioPaths.h"
 #include "client/folios/rules/KeptRecords.h"
 #include "client/common/rules/Calculator.h"
+#include "client/common/rules/FolioClaims.h"
 #include "client/common/rules/SettledWrite.h"
 #include "shared/text/Money.h"
 #include "shared/text/TaggedText.h"
@@ -211,12 +212,19 @@ TEST(ChargeLedgerFailures, AKeptJournalCopyGoesToItsOwnDayBeforeTheNextPosting)
                              "<经办人>王芳</经办人>\r\n<序号>1</序号>\r\n<结账号>261214093000</结账号>"));
     EXPECT_EQ(Keys(store, kJournal15, kCatering), QStringList{QStringLiteral("1")});
     EXPECT_TRUE(Stored(store, kJournal15, kCatering, QStringLiteral("1")).contains(QStringLiteral("<金额>20.00</金额>")));
-    // The kept copy went first.
+    // The kept copy went first, under the folio's claim, given back before
+    // the posting's own copy.
     QStringList journals;
-    for (const auto& r : store.requests())
-        if (r.command == cmd::kReplaceRecord)
-            journals.append(r.arg(tavo::protocol::arg::kDatabase));
-    EXPECT_EQ(journals, (QStringList{kFolioDb, kJournal14, kJournal15}));
+    for (const auto& r : store.requests()) {
+        if (r.command != cmd::kReplaceRecord)
+            continue;
+        QString db = r.arg(tavo::protocol::arg::kDatabase);
+        if (db == FolioClaimDb())
+            db = r.arg(tavo::protocol::arg::kValue).isEmpty() ? QStringLiteral("give back") : QStringLiteral("claim");
+        if (journals.isEmpty() || journals.last() != db)
+            journals.append(db);
+    }
+    EXPECT_EQ(journals, (QStringList{kFolioDb, "claim", kJournal14, "give back", kJournal15}));
 }
 
 TEST(ChargeLedgerFailures, DeletionTable)
@@ -1432,4 +1440,220 @@ TEST(ChargeLedgerEqual, APostingIsEqualByFolioKindFeeAndAmountOnly)
     EXPECT_NE(digest(kFolio, ChargeKind::Catering, meal), digest(kFolio, ChargeKind::RoomFee, meal));
     // An entry naming neither fee nor amount is equal to nothing.
     EXPECT_TRUE(digest(kFolio, ChargeKind::Catering, QStringLiteral("<备注>x</备注>")).isEmpty());
+}
+
+// ---- the folio's claim around a look for a missing journal copy ----
+
+namespace {
+
+const QString kFolio2 = QStringLiteral("261214094000");
+
+// A catering entry of the folio whose journal copy was refused: it stands
+// in the folio, and its copy is kept in the backlog.
+void PostWithCopyKept(FakeRvlStore& store, MemoryLoginState& login, FixedClock& clock, JournalBacklog& backlog,
+                      const QString& folio, const QString& amount)
+{
+    RefuseWritesTo(store, kCatering + QLatin1Char('\\'));
+    ASSERT_TRUE(ChargeLedger(store, login, clock, backlog).SaveBills(folio, 2, Catering(amount)).journalMissing());
+    store.interceptor = nullptr;
+}
+
+// What the requests did, in order: "take F", "give back F", "read F"
+// (the entry), "journal" (a copy written).
+QStringList Steps(const FakeRvlStore& store)
+{
+    namespace arg = tavo::protocol::arg;
+    QStringList steps;
+    for (const auto& r : store.requests()) {
+        const QString db = r.arg(arg::kDatabase);
+        if (r.command == cmd::kReplaceRecord && db == FolioClaimDb())
+            steps.append((r.arg(arg::kValue).isEmpty() ? QStringLiteral("give back ") : QStringLiteral("take ")) +
+                         r.arg(arg::kKey));
+        else if (r.command == cmd::kReadRecord && (db == FolioChargeDb(kFolio) || db == FolioChargeDb(kFolio2)))
+            steps.append(QStringLiteral("read ") + (db == FolioChargeDb(kFolio) ? kFolio : kFolio2));
+        else if (r.command == cmd::kReplaceRecord && db == kJournal14)
+            steps.append(QStringLiteral("journal"));
+    }
+    return steps;
+}
+
+}  // namespace
+
+// The backlog looks for a folio's copy and writes it only under the folio's
+// claim. Held at another desk (a check-out of the folio looking for every
+// entry's copy) or not to be had now, the copy stays kept and nothing is
+// told: the holder or the next walk writes it where still missing. Inside an
+// operation that holds the claim, the walk uses it.
+TEST(ChargeLedgerJournalClaims, TheBacklogWritesAFoliosCopyOnlyUnderItsClaim)
+{
+    enum class Holder { Nobody, AnotherDesk, DeadDesk, Unreachable, TheOperation };
+    const struct {
+        const char* name;
+        Holder holder;
+        bool written;
+    } cases[] = {
+        {"nobody holds the claim", Holder::Nobody, true},
+        {"another desk holds it", Holder::AnotherDesk, false},
+        // Never taken over by the walk, however long it stands: it marks a
+        // half-done operation for the desk that takes it over.
+        {"a dead desk's claim has stood longer than the lease", Holder::DeadDesk, false},
+        {"the claims cannot be read or written", Holder::Unreachable, false},
+        {"the operation the walk runs in holds it", Holder::TheOperation, true},
+    };
+    qint64 steady = 1000;
+    FolioClaimTiming().steadyMs = [&steady] { return steady; };
+    const QString dead = QStringLiteral("<序号>DEAD</序号><次数>0</次数>");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::NewTestKeeper();
+        tavo::ui::RecordingMessageSink sink;
+        FakeRvlStore store;
+        MemoryLoginState login, otherDesk;
+        FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
+        JournalBacklog backlog;
+        PostWithCopyKept(store, login, clock, backlog, kFolio, QStringLiteral("80.00"));
+        if (c.holder == Holder::DeadDesk) {
+            store.putItem(FolioClaimDb(), kFolioClaimItem, {{kFolio, dead}});
+            // Seen once, then unchanged for longer than the lease.
+            EXPECT_TRUE(ChargeLedger(store, login, clock, backlog).WriteKeptCopies());
+            steady += FolioClaimTiming().leaseMs + 1;
+        }
+        ASSERT_EQ(backlog.copies().size(), 1);
+        FolioClaims other(store, otherDesk);
+        FolioClaims operation(store, login);
+        if (c.holder == Holder::AnotherDesk)
+            ASSERT_EQ(other.take({kFolio}), ClaimTake::Taken);
+        if (c.holder == Holder::TheOperation)
+            ASSERT_EQ(operation.take({kFolio}), ClaimTake::Taken);
+        const std::optional<QString> claimBefore = store.record(FolioClaimDb(), kFolioClaimItem, kFolio);
+        if (c.holder == Holder::Unreachable)
+            store.interceptor = [](const FakeRvlStore::Request& r) -> std::optional<QString> {
+                if (r.arg(tavo::protocol::arg::kDatabase) == FolioClaimDb())
+                    return kTimeoutReply;
+                return std::nullopt;
+            };
+        store.clearRequests();
+        ProtocolApi& api = c.holder == Holder::TheOperation ? operation.api() : static_cast<ProtocolApi&>(store);
+
+        // Nothing failed: the walk is whole either way, and tells nothing.
+        EXPECT_TRUE(ChargeLedger(api, login, clock, backlog).WriteKeptCopies());
+        EXPECT_TRUE(sink.calls.isEmpty());
+        EXPECT_EQ(Keys(store, kJournal14, kCatering).size(), c.written ? 1 : 0);
+        EXPECT_EQ(backlog.isEmpty(), c.written);
+        if (!c.written)
+            for (const auto& r : store.requests())
+                EXPECT_FALSE(r.command == cmd::kReadRecord && r.arg(tavo::protocol::arg::kDatabase) != FolioClaimDb())
+                    << "looked at " << r.arg(tavo::protocol::arg::kDatabase).toStdString() << " without the claim";
+        // The holder's claim is left as it stood; one taken for the walk is
+        // given back.
+        store.interceptor = nullptr;
+        EXPECT_EQ(store.record(FolioClaimDb(), kFolioClaimItem, kFolio), claimBefore);
+        if (c.holder == Holder::TheOperation)
+            EXPECT_TRUE(operation.holds(kFolio) && !operation.lost());
+
+        // The claim given back (the dead desk's by the operation that took
+        // it over), the next walk writes the copy once.
+        other.release();
+        operation.release();
+        if (c.holder == Holder::DeadDesk)
+            ASSERT_EQ(store.DeleteRecord(FolioClaimDb(), kFolioClaimItem, kFolio), 0);
+        EXPECT_TRUE(ChargeLedger(store, login, clock, backlog).WriteKeptCopies());
+        EXPECT_EQ(Keys(store, kJournal14, kCatering).size(), 1);
+        EXPECT_TRUE(backlog.isEmpty());
+        EXPECT_FALSE(store.record(FolioClaimDb(), kFolioClaimItem, kFolio).has_value());
+    }
+    FolioClaimTiming() = ClaimTiming();
+}
+
+// Several folios: one at a time, each folio's claim taken before its entry
+// is read and given back once its copy is written, before the next folio's
+// is taken; a busy folio's copy is passed over and the others go on.
+TEST(ChargeLedgerJournalClaims, TheWalkHoldsOneFoliosClaimAtATime)
+{
+    test::NewTestKeeper();
+    FakeRvlStore store;
+    MemoryLoginState login, otherDesk;
+    FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
+    JournalBacklog backlog;
+    PostWithCopyKept(store, login, clock, backlog, kFolio2, QStringLiteral("30.00"));
+    PostWithCopyKept(store, login, clock, backlog, kFolio, QStringLiteral("80.00"));
+    {
+        store.clearRequests();
+        EXPECT_TRUE(ChargeLedger(store, login, clock, backlog).WriteKeptCopies());
+        EXPECT_EQ(Steps(store), (QStringList{"take " + kFolio2, "read " + kFolio2, "journal", "give back " + kFolio2,
+                                             "take " + kFolio, "read " + kFolio, "journal", "give back " + kFolio}));
+        EXPECT_EQ(Keys(store, kJournal14, kCatering).size(), 2);
+    }
+    // kFolio2 busy: kFolio's copy is written all the same.
+    PostWithCopyKept(store, login, clock, backlog, kFolio2, QStringLiteral("31.00"));
+    PostWithCopyKept(store, login, clock, backlog, kFolio, QStringLiteral("81.00"));
+    FolioClaims other(store, otherDesk);
+    ASSERT_EQ(other.take({kFolio2}), ClaimTake::Taken);
+    store.clearRequests();
+    EXPECT_TRUE(ChargeLedger(store, login, clock, backlog).WriteKeptCopies());
+    EXPECT_EQ(Steps(store), (QStringList{"take " + kFolio2, "take " + kFolio, "read " + kFolio, "journal",
+                                         "give back " + kFolio}));
+    ASSERT_EQ(backlog.copies().size(), 1);
+    EXPECT_EQ(backlog.first().entryDb, FolioChargeDb(kFolio2));
+    EXPECT_EQ(Keys(store, kJournal14, kCatering).size(), 3);
+}
+
+// The guarded path (a posting finding its folio settled with it, a
+// settlement completing the journals) looks and writes under the claim too.
+// Busy, it looks at nothing and keeps the copy guarded; the next walk writes
+// it only where the holder has not: one copy either way. A posting whose
+// copy waits so is not told a failure.
+TEST(ChargeLedgerJournalClaims, TheGuardedPathBusyKeepsTheCopyGuardedForTheNextWalk)
+{
+    const struct {
+        const char* name;
+        bool holderWritesIt;
+    } cases[] = {
+        {"the holder writes the copy meanwhile", true},
+        {"the holder does not", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::NewTestKeeper();
+        tavo::ui::RecordingMessageSink sink;
+        FakeRvlStore store;
+        MemoryLoginState login, otherDesk;
+        FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
+        JournalBacklog backlog;
+        ChargeLedger ledger(store, login, clock, backlog);
+        FolioClaims other(store, otherDesk);
+        ASSERT_EQ(other.take({kFolio}), ClaimTake::Taken);
+        store.clearRequests();
+        // The folio was settled with the entry in its due meanwhile.
+        const PostingResult result =
+            ledger.SaveBills(kFolio, 2, Catering(QStringLiteral("80.00")),
+                             [] { return PostingStanding(FolioStanding::Open, true); });
+        ASSERT_TRUE(result.folioWritten);
+        EXPECT_FALSE(result.journalWritten);
+        EXPECT_TRUE(result.journalWaits);
+        EXPECT_FALSE(JournalCopyNotice(result, backlog).has_value());
+        EXPECT_TRUE(Keys(store, kJournal14, kCatering).isEmpty());
+        for (const auto& r : store.requests())
+            EXPECT_FALSE(r.command == cmd::kReadRecord && r.arg(tavo::protocol::arg::kDatabase).contains(kCatering + '\\'))
+                << "looked at a journal without the claim";
+        ASSERT_EQ(backlog.copies().size(), 1);
+        EXPECT_TRUE(backlog.first().guarded);
+
+        // The holder (the settlement) writes the copy, or not, and gives the
+        // claim back; the next walk leaves one copy.
+        WriteKeeper holderKeeper{QString()};
+        JournalBacklog holderBacklog(&holderKeeper);
+        if (c.holderWritesIt)
+            ASSERT_TRUE(ChargeLedger(other.api(), otherDesk, clock, holderBacklog)
+                            .CopyIfMissing(kFolio, ChargeKind::Catering, result.key, result.record));
+        other.release();
+        EXPECT_TRUE(ledger.WriteKeptCopies());
+        EXPECT_TRUE(backlog.isEmpty());
+        const QStringList copies = Keys(store, kJournal14, kCatering);
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_TRUE(SameRecordBut(Stored(store, kJournal14, kCatering, copies.first()),
+                                  tavo::ClientTag::SetTagValue(result.record, QStringLiteral("结账号"), kFolio),
+                                  {QStringLiteral("序号")}));
+        EXPECT_TRUE(sink.calls.isEmpty());
+    }
 }

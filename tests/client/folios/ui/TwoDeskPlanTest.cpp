@@ -17,6 +17,7 @@
 #include "client/folios/rules/CheckoutListing.h"
 #include "client/folios/rules/CheckoutReading.h"
 #include "client/folios/rules/FolioRegister.h"
+#include "client/folios/rules/KeptRecords.h"
 #include "client/folios/rules/NightAudit.h"
 #include "client/folios/rules/PostingChecks.h"
 #include "client/folios/rules/RoomFeeRules.h"
@@ -594,6 +595,214 @@ INSTANTIATE_TEST_SUITE_P(Deposits, StoppedDesks,
                          ::testing::Combine(::testing::ValuesIn(kStoppedDeposits),
                                             ::testing::Range(0, kStoppedDeskShards)),
                          StoppedDeskName);
+
+// ---- the journal backlog beside a full check-out and a posting's settled path ----
+
+// The entry of F1 of that kind whose element reads so.
+std::optional<folios::ChargeEntry> F1Entry(ProtocolApi& api, ChargeKind kind, const QString& tag, const QString& value)
+{
+    for (const folios::ChargeEntry& entry : folios::LoadChargeList(api, kF1, folios::ChargeItemName(kind)).entries)
+        if (tavo::TrimBlanks(GetTagValue(entry.record, tag)) == value)
+            return entry;
+    return std::nullopt;
+}
+
+QString JournalCopyOf(const QString& folio, const QString& entry)
+{
+    return SetTagValue(entry, QStringLiteral("结账号"), folio);
+}
+
+// The journal of the entry's day.
+QString EntryJournal(ChargeKind kind, const QString& entry)
+{
+    return folios::ChargeJournalDb(folios::ChargeItemName(kind),
+                                   QDate::fromString(GetTagValue(entry, QStringLiteral("日期")), Qt::ISODate));
+}
+
+// The copies of F1's entry its journal holds.
+int JournalCopies(ProtocolApi& api, ChargeKind kind, const folios::ChargeEntry& entry)
+{
+    int copies = 0;
+    for (const auto& [key, value] : ItemRecords(api, EntryJournal(kind, entry.record), folios::ChargeItemName(kind)))
+        copies += folios::SameRecordBut(value, JournalCopyOf(kF1, entry.record), {QStringLiteral("序号")}) ? 1 : 0;
+    return copies;
+}
+
+// Takes the entry's copy out of its journal, as a journal that refused it
+// left it.
+void DropJournalCopy(PlanRun& run, ChargeKind kind, const folios::ChargeEntry& entry)
+{
+    ProtocolApi& api = run.inspector();
+    const QString journal = EntryJournal(kind, entry.record);
+    const QString item = folios::ChargeItemName(kind);
+    for (const auto& [key, value] : ItemRecords(api, journal, item)) {
+        if (folios::SameRecordBut(value, JournalCopyOf(kF1, entry.record), {QStringLiteral("序号")})) {
+            ASSERT_EQ(api.DeleteRecord(journal, item, key), 0);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no journal copy of " << entry.record.toStdString();
+}
+
+// The charge of 70.00 PostingOp posts to F1.
+QString Charge70(PlanRun& run)
+{
+    return folios::CateringRecord({QStringLiteral("酒水"), QStringLiteral("餐厅"), QString(), QString(),
+                                   QStringLiteral("101"), QStringLiteral("张三"), *tavo::Money::Parse("70"), QString()},
+                                  folios::Clerk{QStringLiteral("前台"), QStringLiteral("收银员")}, run.clock().now());
+}
+
+// The hotel, its journal lacking the copy of F1's 500.00 deposit: refused
+// when the deposit was posted, kept in the backlog of its desk.
+void BuildHotelLackingDepositCopy(PlanRun& run)
+{
+    BuildHotel(run);
+    const std::optional<folios::ChargeEntry> deposit =
+        F1Entry(run.inspector(), ChargeKind::Deposit, QStringLiteral("实收金额"), QStringLiteral("500.00"));
+    ASSERT_TRUE(deposit.has_value());
+    DropJournalCopy(run, ChargeKind::Deposit, *deposit);
+}
+
+// The hotel once a desk posted the charge of 70.00 to F1 and another desk
+// settled F1 with it in its due before the posting read the folio's
+// standing: the journal lacks the charge's copy (the settlement found it
+// missing and its write was refused: kept guarded in its desk's backlog; the
+// posting, finding the folio settled with its entry, is to look for it).
+void BuildHotelSettledWithCharge(PlanRun& run)
+{
+    BuildHotel(run);
+    HotelCharge(run, kF1, ChargeKind::Catering, Charge70(run));
+    Desk desk{run.api(), run.login(), run.sink(), run};
+    CheckoutOp checkout;
+    checkout.prepare(desk);
+    ASSERT_EQ(checkout.act(desk), Reported::Done);
+    const std::optional<folios::ChargeEntry> charge =
+        F1Entry(run.inspector(), ChargeKind::Catering, QStringLiteral("金额"), QStringLiteral("70.00"));
+    ASSERT_TRUE(charge.has_value());
+    DropJournalCopy(run, ChargeKind::Catering, *charge);
+    ASSERT_TRUE(folios::ReadFolioStanding(run.inspector(), kF1).settledWithIt);
+}
+
+// A desk's login (the folios' part: its kept postings settled, its journal
+// backlog written), its backlog holding the copy of F1's entry whose element
+// reads so, as the desk kept it: refused when it posted the entry, or
+// guarded, by a settlement that found it missing and could not write it.
+class KeptCopyLoginOp final : public DeskOperation {
+public:
+    KeptCopyLoginOp(ChargeKind kind, QString tag, QString value, bool guarded)
+        : m_kind(kind), m_tag(std::move(tag)), m_value(std::move(value)), m_guarded(guarded)
+    {
+    }
+    void prepare(Desk& desk) override
+    {
+        const std::optional<folios::ChargeEntry> entry = F1Entry(desk.api, m_kind, m_tag, m_value);
+        ASSERT_TRUE(entry.has_value());
+        const QString item = folios::ChargeItemName(m_kind);
+        folios::JournalBacklog::Copy copy{EntryJournal(m_kind, entry->record), item,
+                                          JournalCopyOf(kF1, entry->record), folios::FolioChargeDb(kF1),
+                                          entry->key, ValueDigest(entry->record)};
+        copy.guarded = m_guarded;
+        folios::ProgramJournalBacklog().add(copy);
+    }
+    Reported act(Desk& desk) override
+    {
+        return folios::SettleKeptAtLogin(desk.api, desk.login, desk.run.clock()) ? Reported::Done : Reported::Told;
+    }
+
+private:
+    ChargeKind m_kind;
+    QString m_tag, m_value;
+    bool m_guarded;
+};
+
+// The posting of the charge of 70.00 past its entry write, F1 found settled
+// with the entry in its due: its copy looked for and written on the
+// posting's settled path (ChargeLedger::CopyIfMissing).
+class SettledPathOp final : public DeskOperation {
+public:
+    void prepare(Desk& desk) override
+    {
+        m_entry = F1Entry(desk.api, ChargeKind::Catering, QStringLiteral("金额"), QStringLiteral("70.00"));
+        ASSERT_TRUE(m_entry.has_value());
+    }
+    Reported act(Desk& desk) override
+    {
+        if (!folios::ReadFolioStanding(desk.api, kF1).settledWithIt)
+            return Reported::Told;
+        folios::ChargeLedger ledger(desk.api, desk.login, desk.run.clock());
+        return ledger.CopyIfMissing(kF1, ChargeKind::Catering, m_entry->key, m_entry->record) ? Reported::Done
+                                                                                             : Reported::Told;
+    }
+
+private:
+    std::optional<folios::ChargeEntry> m_entry;
+};
+
+DeskFactory KeptDepositCopy()
+{
+    return Make<KeptCopyLoginOp>(ChargeKind::Deposit, QStringLiteral("实收金额"), QStringLiteral("500.00"), false);
+}
+DeskFactory KeptChargeCopy()
+{
+    return Make<KeptCopyLoginOp>(ChargeKind::Catering, QStringLiteral("金额"), QStringLiteral("70.00"), true);
+}
+
+// Two desks looking for one missing journal copy, each at every request of
+// the other's: the copy is written once (the journals add up to what the
+// folio holds).
+const PairRow kJournalPairs[] = {
+    {"journal backlog and full check-out", BuildHotelLackingDepositCopy, KeptDepositCopy(), Make<CheckoutOp>(),
+     Invariants},
+    {"full check-out and journal backlog", BuildHotelLackingDepositCopy, Make<CheckoutOp>(), KeptDepositCopy(),
+     Invariants},
+    {"a posting's settled path and journal backlog", BuildHotelSettledWithCharge, Make<SettledPathOp>(),
+     KeptChargeCopy(), Invariants},
+    {"journal backlog and a posting's settled path", BuildHotelSettledWithCharge, KeptChargeCopy(),
+     Make<SettledPathOp>(), Invariants},
+};
+
+INSTANTIATE_TEST_SUITE_P(JournalPairs, TwoDesks,
+                         ::testing::ValuesIn(InParts(kJournalPairs, {{"full check-out and journal backlog", 2}})),
+                         PairTestName);
+
+// The walk killed, or stalled past the lease, before each of its requests
+// (its journal write among them, sent late once it wakes), desk B checking
+// F1 out once the lease has passed; then desk A's workstation started
+// again: the deposit's copy stands once.
+const PairRow kStoppedBacklogs[] = {
+    {"journal backlog stopped, its folio checked out at another desk", BuildHotelLackingDepositCopy,
+     KeptDepositCopy(), Make<CheckoutOp>(), Invariants, {}, 0, 1, Make<LoginBacklogOp>()},
+};
+
+INSTANTIATE_TEST_SUITE_P(JournalBacklog, StoppedDesks,
+                         ::testing::Combine(::testing::ValuesIn(kStoppedBacklogs),
+                                            ::testing::Range(0, kStoppedDeskShards)),
+                         StoppedDeskName);
+
+// The walk stalled past the lease before each of its record writes, and the
+// write it was about to send landing just before each request of desk B's
+// check-out (sampled in `make test`): a copy written late beside the one
+// the check-out wrote is taken out again by the walk.
+class StoppedBacklogLateRequests : public ::testing::TestWithParam<std::tuple<PairRow, int>> {};
+
+TEST_P(StoppedBacklogLateRequests, AStalledWalksLateJournalWriteMeetingTheTakeoverAnywhereLeavesOneCopy)
+{
+    FolioClaimTiming().leaseMs = 600;
+    const auto& [row, shard] = GetParam();
+    LateRequests sample;
+    sample.takeoverStride = 3;
+    sample.shard = shard;
+    sample.shards = 2;
+    EXPECT_GT(RunLateRequests(row, sample), 0);
+    FolioClaimTiming() = ClaimTiming();
+}
+
+INSTANTIATE_TEST_SUITE_P(JournalBacklog, StoppedBacklogLateRequests,
+                         ::testing::Combine(::testing::ValuesIn(kStoppedBacklogs), ::testing::Range(0, 2)),
+                         [](const ::testing::TestParamInfo<std::tuple<PairRow, int>>& info) {
+                             return CamelCaseName(std::get<0>(info.param).name) + "Part" +
+                                    std::to_string(std::get<1>(info.param) + 1) + "Of2";
+                         });
 
 // The check-out stopped before each of its requests (killed or stalled past
 // the lease) and gone on with by the desk's successors: another desk whose
@@ -1225,6 +1434,74 @@ TEST_F(TwoDeskFaults, ADepositMeetingACheckOutUnderWayIsToldBusyAndPostsNothing)
     EXPECT_EQ(account.state(), folios::FolioState::Closed);
     EXPECT_EQ(account.balance(), folios::GuaranteeHeld(account));
     EXPECT_EQ(account.entries(ChargeKind::Deposit).size(), 3);
+    EXPECT_EQ(invariants(), QStringList());
+}
+
+// The journal backlog of desk A holds the copy of F1's 500.00 deposit (the
+// journal refused it when the deposit was posted). Its walk holds F1's claim
+// from before it looks until it has written the copy: desk B's check-out
+// confirmed meanwhile is told the folio is busy, as for any operation, and
+// writes nothing; confirmed again it settles F1 and finds the copy written.
+TEST_F(TwoDeskFaults, ACheckOutMeetingABacklogWalkHoldingTheClaimIsToldBusyAndTheCopyIsWrittenOnce)
+{
+    const std::optional<folios::ChargeEntry> deposit =
+        F1Entry(run->inspector(), ChargeKind::Deposit, QStringLiteral("实收金额"), QStringLiteral("500.00"));
+    ASSERT_TRUE(deposit.has_value());
+    DropJournalCopy(*run, ChargeKind::Deposit, *deposit);
+    std::unique_ptr<DeskOperation> a = KeptDepositCopy()();
+    Desk desk = deskA();
+    a->prepare(desk);
+    CheckoutOp b;
+    prepareB(b);
+    bool met = false;
+    EXPECT_EQ(actA(*a, EntryJournal(ChargeKind::Deposit, deposit->record), [&] {
+        met = true;
+        const StoreSnapshot before = run->snapshot();
+        EXPECT_EQ(actB(b), Reported::Told);
+        EXPECT_EQ(SnapshotDifferences(before, run->snapshot()), QStringList());
+    }), Reported::Done);
+    ASSERT_TRUE(met);
+    EXPECT_EQ(other->sink().messageTexts(),
+              QStringList{QStringLiteral("结账号%1正在其他工作站处理，请稍后再试").arg(kF1)});
+    EXPECT_TRUE(run->sink().messageTexts().isEmpty());
+    EXPECT_EQ(JournalCopies(run->inspector(), ChargeKind::Deposit, *deposit), 1);
+    EXPECT_EQ(actB(b), Reported::Done);
+    EXPECT_EQ(JournalCopies(run->inspector(), ChargeKind::Deposit, *deposit), 1);
+    EXPECT_FALSE(ReadChecked(run->inspector(), FolioClaimDb(), kFolioClaimItem, kF1).found());
+    EXPECT_EQ(invariants(), QStringList());
+}
+
+// The other way: desk B's walk meets desk A's check-out holding F1's claim.
+// It looks at nothing, keeps the copy and tells nothing; the check-out
+// writes the copy with the folio's others, and B's next walk finds it there.
+TEST_F(TwoDeskFaults, ABacklogWalkMeetingACheckOutKeepsTheCopyUntoldAndTheNextWalkFindsItWritten)
+{
+    const std::optional<folios::ChargeEntry> deposit =
+        F1Entry(run->inspector(), ChargeKind::Deposit, QStringLiteral("实收金额"), QStringLiteral("500.00"));
+    ASSERT_TRUE(deposit.has_value());
+    DropJournalCopy(*run, ChargeKind::Deposit, *deposit);
+    CheckoutOp a;
+    Desk desk = deskA();
+    a.prepare(desk);
+    std::unique_ptr<DeskOperation> b = KeptDepositCopy()();
+    prepareB(*b);
+    bool met = false;
+    EXPECT_EQ(actA(a, folios::FolioChargeDb(kF1), [&] {
+        met = true;
+        const StoreSnapshot before = run->snapshot();
+        EXPECT_EQ(actB(*b), Reported::Done);
+        EXPECT_EQ(SnapshotDifferences(before, run->snapshot()), QStringList());
+    }), Reported::Done);
+    ASSERT_TRUE(met);
+    EXPECT_TRUE(other->sink().calls.isEmpty());
+    EXPECT_EQ(JournalCopies(run->inspector(), ChargeKind::Deposit, *deposit), 1);
+    bool keptAtB = false;
+    other->act([&] { keptAtB = !folios::ProgramJournalBacklog().isEmpty(); });
+    EXPECT_TRUE(keptAtB);
+    EXPECT_EQ(actB(*b), Reported::Done);
+    other->act([&] { keptAtB = !folios::ProgramJournalBacklog().isEmpty(); });
+    EXPECT_FALSE(keptAtB);
+    EXPECT_EQ(JournalCopies(run->inspector(), ChargeKind::Deposit, *deposit), 1);
     EXPECT_EQ(invariants(), QStringList());
 }
 

@@ -132,6 +132,35 @@ protected:
 
 }  // namespace
 
+TEST_F(StaffEditingE2E, AWorkNumberThatStoodForTheTakenNumberFollowsTheProposal)
+{
+    // 工号 equal to the number taken was the card's copy of it; one of the
+    // clerk's own stays as he gave it.
+    const struct {
+        QString workNumber, stored;
+    } cases[] = {{"0004", "005"}, {"G-17", "G-17"}};
+    bool modeAsked = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.workNumber.toStdString());
+        // The input mode is asked at the first add only.
+        sink.answers = modeAsked ? QList<MsgAnswer>{MsgAnswer::Yes} : QList<MsgAnswer>{MsgAnswer::No, MsgAnswer::Yes};
+        modeAsked = true;
+        FrmYgxx* w = &open("客房部");
+        w->CmdAdd->click();
+        ASSERT_TRUE(editor->isVisible());
+        enter("0004", "客房部", Record("0004", "新人", "客房部", "<工号>" + c.workNumber + "</工号>"));
+        editor->closeWith(true);
+        for (const QString& db : {kSummary, kDetail}) {
+            const QString stored = read(db, "客房部", "005");
+            EXPECT_TRUE(stored.contains("<工号>" + c.stored + "</工号>")) << db.toStdString() << stored.toStdString();
+        }
+        EXPECT_TRUE(read(kDetail, "客房部", "005").contains("<编号>005</编号>"));
+        window.reset();
+        for (const QString& db : {kSummary, kDetail})
+            ASSERT_EQ(client.api.DeleteRecord(db, "客房部", "005"), 0);
+    }
+}
+
 TEST_F(StaffEditingE2E, TheModeIsAskedOnceAndANumberHeldElsewhereGetsTheProposal)
 {
     sink.answers = {MsgAnswer::No, MsgAnswer::Yes, MsgAnswer::No};
