@@ -100,7 +100,7 @@ const QList<Place>& KnownPlaces()
          "a journal copy still to write, held in full: a record made new"},
         {"client/folios/rules/ChargeLedger.cpp", "ChargeLedger::saveBills", 1, J::Whole,
          "a posting claimed under a new number"},
-        {"client/folios/rules/ChargeLedger.cpp", "ChargeLedger::writeKeptCopies", 1, J::Whole,
+        {"client/folios/rules/ChargeLedger.cpp", "ChargeLedger::writeFolioCopies", 1, J::Whole,
          "a journal copy's earlier claim of its number"},
         {"client/folios/rules/ChargeLedger.cpp", "ChargeLedger::UnconfirmedAsAWhole", 1, J::Whole,
          "a posting claimed under a new number"},
