@@ -125,35 +125,72 @@ AbsenceStore StoreAbsenceList(ProtocolApi& api, const QString& day, const QList<
     return AbsenceStore::Failed;
 }
 
-QStringList RevisedAbsenceTags(const QString& current, const QStringList& row, int revisedCol)
+namespace {
+
+// The columns a revision of an absence writes, in their order.
+constexpr int kRevisableAbsenceCols[] = {absence_col::kClass, absence_col::kAmount, absence_col::kNote,
+                                         absence_col::kReviser, absence_col::kDate};
+
+QList<int> RevisableOf(const QList<int>& revised)
+{
+    QList<int> cols;
+    for (const int c : kRevisableAbsenceCols) {
+        if (revised.contains(c))
+            cols.append(c);
+    }
+    return cols;
+}
+
+}  // namespace
+
+QList<int> ClickRevisedAbsenceColumns(int col)
 {
     using namespace absence_col;
-    const QStringList& headers = AbsenceGridHeaders();
-    for (const int col : {kClass, kAmount, kNote}) {
-        if (col == revisedCol)
-            return {headers.at(col)};
+    if (col == kClass || col == kAmount || col == kNote)
+        return {col, kReviser, kDate};
+    return {};
+}
+
+QStringList RevisedAbsenceTags(const QList<int>& revised)
+{
+    using namespace absence_col;
+    QStringList tags;
+    for (const int c : RevisableOf(revised)) {
+        if (c != kReviser && c != kDate)
+            tags.append(AbsenceGridHeaders().at(c));
     }
-    return RevisedElements(current, RevisedAbsenceRecord(current, row), {headers.at(kReviser), headers.at(kDate)});
+    return tags;
 }
 
 AbsenceRevisionWrite SaveAbsenceRevision(ProtocolApi& api, const QString& day, const QString& element,
-                                         const QStringList& row, UnconfirmedWrites* pending, int revisedCol)
+                                         const QStringList& row, const QList<int>& revised,
+                                         UnconfirmedWrites* pending, QString* stands)
 {
     const QString database = AbsenceListDatabase(day);
-    if (database.isEmpty() || element.isEmpty())
+    if (database.isEmpty() || element.isEmpty() || RevisableOf(revised).isEmpty())
         return AbsenceRevisionWrite::NotAddressed;
     const CheckedRead read = ReadChecked(api, database, kAbsenceItem, element);
     if (!read.found() || read.value.isEmpty())
         return AbsenceRevisionWrite::Unreadable;
     // Made on whatever stands: an element removed meanwhile by a whole-list
-    // store elsewhere is not brought back.
+    // store elsewhere is not brought back. The last value sent and the
+    // element it was made on are what a write whose answer never came is
+    // kept with.
+    QString sent;
+    QString sentOn;
     const RecordChange revise = [&](const QString& current) -> std::optional<QString> {
-        const QString value = RevisedAbsenceRecord(current, row);
-        return value.isEmpty() ? std::nullopt : std::optional<QString>(value);
+        const QString value = RevisedAbsenceRecord(current, row, revised);
+        if (value.isEmpty())
+            return std::nullopt;
+        sent = value;
+        sentOn = current;
+        return value;
     };
     const GuardedWrite written = WriteGuarded(api, CurrentLogin(), database, kAbsenceItem, element, read.value, revise);
     switch (written.outcome) {
     case GuardedOutcome::Written:
+        if (stands)
+            *stands = written.value;
         return AbsenceRevisionWrite::Written;
     case GuardedOutcome::Refused:
         return AbsenceRevisionWrite::Unreadable;
@@ -162,11 +199,10 @@ AbsenceRevisionWrite SaveAbsenceRevision(ProtocolApi& api, const QString& day, c
     }
     if (!written.unknown)
         return AbsenceRevisionWrite::Failed;
-    // Judged by the revised column alone: another desk may change another
+    // Judged by the revised columns alone: another desk may change another
     // field of the absence before it is settled.
     if (pending)
-        pending->keep({database, kAbsenceItem, element, revise(read.value).value_or(QString()), read.value,
-                       RevisedAbsenceTags(read.value, row, revisedCol)});
+        pending->keep({database, kAbsenceItem, element, sent, sentOn, RevisedAbsenceTags(revised)});
     return AbsenceRevisionWrite::Unconfirmed;
 }
 
@@ -237,14 +273,13 @@ bool BuildManualAbsence(const ManualAbsence& who, const AbsenceInputs& inputs, Q
     return true;
 }
 
-QString RevisedAbsenceRecord(const QString& current, const QStringList& row)
+QString RevisedAbsenceRecord(const QString& current, const QStringList& row, const QList<int>& revised)
 {
     if (tavo::TrimBlanks(current).isEmpty())
         return QString();
     const QStringList& headers = AbsenceGridHeaders();
     QString value = current;
-    using namespace absence_col;
-    for (const int c : {kClass, kAmount, kNote, kReviser, kDate})
+    for (const int c : RevisableOf(revised))
         value = tavo::ClientTag::SetTagValue(value, headers.at(c), tavo::SanitizeFieldText(row.value(c)));
     return value;
 }

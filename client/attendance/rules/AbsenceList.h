@@ -95,29 +95,35 @@ QString AbsenceAddedElement(const QString& subject);
 
 enum class AbsenceRevisionWrite {
     Written,
-    NotAddressed,  // no day or no element name: nothing sent
+    NotAddressed,  // no day, no element name or no revised column: nothing sent
     Unreadable,    // the element cannot be read (or went meanwhile): nothing written
     Failed,        // both writes were refused
     Unconfirmed,   // not known whether it stands: kept (pending)
 };
 
-// SaveQqXd's write: reads the element, sets 缺勤类别, 缺勤折算, 缺勤说明, 修订人
-// and 修订日期 from the row (an empty cell removes its tag), keeps 编号, 姓名
-// and 班次名称 as stored, and writes it back under its name by a
-// compare-and-set over the value read (GuardedWrite.h): another desk's
-// change in between is kept and the revision made on it, and an element gone
-// before the write lands is not made again. A write that cannot be settled
-// is kept in pending, when given, judged by the revised columns alone
-// (RevisedAbsenceTags): another desk changing another field of the absence
-// meanwhile leaves it standing.
+// The columns a click on `col` revises: that column (缺勤类别, 缺勤折算 or
+// 缺勤说明) and the stamps (修订人, 修订日期); none for any other column.
+QList<int> ClickRevisedAbsenceColumns(int col);
+
+// SaveQqXd's write: reads the element, sets the tags of the revised columns
+// (of 缺勤类别, 缺勤折算, 缺勤说明, 修订人 and 修订日期) from the row (an empty
+// cell removes its tag), keeps every other tag as it stands (编号, 姓名 and
+// 班次名称 always) and writes it back under its name by a compare-and-set
+// over the value read (GuardedWrite.h): another desk's change in between is
+// kept and the revision made on it, and an element gone before the write
+// lands is not made again. The row's other cells may be out of date and are
+// never written back over what stands; a revised column another desk
+// changed meanwhile takes the row's value. The element as it stands after a
+// written revision is put in `stands`, when given. A write that cannot be
+// settled is kept in pending, when given, judged by the revised columns
+// alone, the stamps aside (RevisedAbsenceTags): another desk changing
+// another field of the absence meanwhile leaves it standing.
 AbsenceRevisionWrite SaveAbsenceRevision(ProtocolApi& api, const QString& day, const QString& element,
-                                         const QStringList& row, UnconfirmedWrites* pending = nullptr,
-                                         int revisedCol = -1);
-// The tags a revision of the absence is judged by: the click's column
-// (缺勤类别, 缺勤折算 or 缺勤说明), else the tags it changes in the element
-// read, its stamps (修订人, 修订日期) aside; none (the whole element) when it
-// changes only those.
-QStringList RevisedAbsenceTags(const QString& current, const QStringList& row, int revisedCol = -1);
+                                         const QStringList& row, const QList<int>& revised,
+                                         UnconfirmedWrites* pending = nullptr, QString* stands = nullptr);
+// The tags a revision of those columns is judged by, the stamps aside; none
+// (the whole element) when it revises only those.
+QStringList RevisedAbsenceTags(const QList<int>& revised);
 
 // What the window gives a click revision and an add: its inputs as typed
 // (made safe here), the reviser and today's date.
@@ -156,9 +162,10 @@ bool BuildManualAbsence(const ManualAbsence& who, const AbsenceInputs& inputs, Q
 // Whether every cell of the row is empty (the day's placeholder row).
 bool IsEmptyRow(const QStringList& row);
 
-// The record a revision of the row makes of the element standing (the five
-// tags SaveAbsenceRevision writes); "" for an element that is not there.
-QString RevisedAbsenceRecord(const QString& current, const QStringList& row);
+// The record a revision of the row's revised columns makes of the element
+// standing (their tags set from the row, every other tag as it stands); ""
+// for an element that is not there.
+QString RevisedAbsenceRecord(const QString& current, const QStringList& row, const QList<int>& revised);
 
 // The equal digests (KeptRetry.h) of the absence list's saves, as a clerk
 // judges two of them the same:

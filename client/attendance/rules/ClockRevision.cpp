@@ -196,47 +196,83 @@ QString ClockRecordToldName(const QString& key, const QString& record)
     return ClockRowToldName(row);
 }
 
-QString RevisedClockRecord(const QString& current, const QStringList& row)
+QList<int> ClickRevisedColumns(int col)
+{
+    using namespace revision_col;
+    for (const int revisable : {kMark, kStatus, kShiftName, kDirection, kNote}) {
+        if (col == revisable)
+            return {col, kReviser, kRevisionDate};
+    }
+    return {};
+}
+
+namespace {
+
+// The revision tags of the revised columns, in the order a revision writes
+// them; the row's cell of each.
+QList<std::pair<QString, int>> RevisedTagsOf(const QList<int>& revised)
+{
+    QList<std::pair<QString, int>> tags;
+    const QStringList& names = ClockRevisionTags();
+    for (int i = 0; i < names.size(); ++i) {
+        if (revised.contains(kRevisionCols[i]))
+            tags.append({names.at(i), kRevisionCols[i]});
+    }
+    return tags;
+}
+
+}  // namespace
+
+QString RevisedClockRecord(const QString& current, const QStringList& row, const QList<int>& revised)
 {
     if (tavo::TrimBlanks(current).isEmpty())
         return QString();
-    const QStringList& tags = ClockRevisionTags();
     QString record = current;
-    for (int i = 0; i < tags.size(); ++i)
-        record = tavo::ClientTag::SetTagValue(record, tags.at(i), row.value(kRevisionCols[i]));
+    for (const auto& [tag, col] : RevisedTagsOf(revised))
+        record = tavo::ClientTag::SetTagValue(record, tag, row.value(col));
     return record;
 }
 
-QStringList RevisedClockTags(const QString& current, const QStringList& row, int revisedCol)
+QStringList RevisedClockTags(const QList<int>& revised)
 {
     using namespace revision_col;
-    for (const int col : {kMark, kStatus, kShiftName, kDirection, kNote}) {
-        if (col == revisedCol)
-            return {RevisionGridHeaders().at(col)};
+    QStringList tags;
+    for (const auto& [tag, col] : RevisedTagsOf(revised)) {
+        if (col != kReviser && col != kRevisionDate)
+            tags.append(tag);
     }
-    // Not told: the revision tags it changes, its stamps aside.
-    return RevisedElements(current, RevisedClockRecord(current, row),
-                           {RevisionGridHeaders().at(kReviser), RevisionGridHeaders().at(kRevisionDate)});
+    return tags;
 }
 
-RevisionWrite SaveClockRevision(ProtocolApi& api, const QStringList& row, UnconfirmedWrites* pending, int revisedCol)
+RevisionWrite SaveClockRevision(ProtocolApi& api, const QStringList& row, const QList<int>& revised,
+                                UnconfirmedWrites* pending, QString* stands)
 {
     using namespace revision_col;
     const QString key = row.value(kKey);
     const QString database = ClockRecordDatabase(key);
-    if (database.isEmpty())
+    if (database.isEmpty() || RevisedTagsOf(revised).isEmpty())
         return RevisionWrite::NotAddressed;
     const CheckedRead read = ReadChecked(api, database, kClockItem, key);
     if (!read.found() || read.value.isEmpty())
         return RevisionWrite::Missing;
-    // Made on whatever stands: a record deleted meanwhile is not brought back.
+    // Made on whatever stands: a record deleted meanwhile is not brought
+    // back. The last value sent and the record it was made on are what a
+    // write whose answer never came is kept with.
+    QString sent;
+    QString sentOn;
     const RecordChange revise = [&](const QString& current) -> std::optional<QString> {
-        const QString record = RevisedClockRecord(current, row);
-        return record.isEmpty() ? std::nullopt : std::optional<QString>(record);
+        const QString record = RevisedClockRecord(current, row, revised);
+        if (record.isEmpty())
+            return std::nullopt;
+        sent = record;
+        sentOn = current;
+        return record;
     };
     const GuardedWrite written = WriteGuarded(api, CurrentLogin(), database, kClockItem, key, read.value, revise);
     switch (written.outcome) {
     case GuardedOutcome::Written:
+        if (stands)
+            *stands = written.value;
         return RevisionWrite::Written;
     case GuardedOutcome::Refused:
         return RevisionWrite::Missing;
@@ -245,11 +281,10 @@ RevisionWrite SaveClockRevision(ProtocolApi& api, const QStringList& row, Unconf
     }
     if (!written.unknown)
         return RevisionWrite::Failed;
-    // Judged by the revised column alone: another desk may change another
+    // Judged by the revised columns alone: another desk may change another
     // field of the clock record before it is settled.
     if (pending)
-        pending->keep({database, kClockItem, key, revise(read.value).value_or(QString()), read.value,
-                       RevisedClockTags(read.value, row, revisedCol)});
+        pending->keep({database, kClockItem, key, sent, sentOn, RevisedClockTags(revised)});
     return RevisionWrite::Unconfirmed;
 }
 

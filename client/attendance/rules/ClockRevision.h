@@ -1,8 +1,8 @@
 // Revising one day's clock records in place: the revision window's clock
 // grid (18 columns: 序号, 标记, 编号 … 修订日期, 记录号), what a click on a
-// cell does to its row, and the write-back of the seven revision tags into
-// the record. A revision never deletes a record: a record marked "删除"
-// stays, carrying 标记.
+// cell does to its row, and the write-back of the revised tags into the
+// record. A revision never deletes a record: a record marked "删除" stays,
+// carrying 标记.
 #pragma once
 
 #include "client/common/rules/KeptRetry.h"
@@ -36,8 +36,8 @@ inline constexpr int kRevisionDate = 16;
 inline constexpr int kKey = 17;
 }  // namespace revision_col
 
-// The seven tags a revision writes, in order: 标记, 状态, 班次名称, 考勤功能,
-// 考勤说明, 修订人, 修订日期.
+// The seven revision tags, in order: 标记, 状态, 班次名称, 考勤功能, 考勤说明,
+// 修订人, 修订日期. A revision writes those of the columns it revised.
 const QStringList& ClockRevisionTags();
 
 // The day database of a record key (yyMMddHHmmss): KqxxPath, yyMM, "\",
@@ -74,31 +74,40 @@ CellRevision ReviseClockCell(QStringList& row, int col, const RevisionInputs& in
 
 enum class RevisionWrite {
     Written,
-    NotAddressed,  // the key is not twelve characters long
+    NotAddressed,  // the key is not twelve characters long, or no revision column is named
     Missing,       // the record cannot be read (deleted meanwhile): nothing written
     Failed,        // both writes were refused
     Unconfirmed,   // not known whether it stands: kept (pending)
 };
 
-// SaveKqXd: reads the record of the row's key, sets the seven revision tags
-// from the row's cells (an empty cell removes its tag), leaves every other
-// element as it is and writes it back by a compare-and-set over the record
-// read (GuardedWrite.h): a clock event another desk changed in between keeps
-// that change and takes the revision on it, and one that disappears before
-// the write lands is not created again. A write that cannot be settled is
-// kept in pending, when given, judged by the revised columns alone: the
-// click's column (revisedCol), else the revision tags it changes in the
-// record read (its stamps aside; the whole record when it changes only
-// those). Another desk changing another field of the record meanwhile leaves
-// it standing.
-RevisionWrite SaveClockRevision(ProtocolApi& api, const QStringList& row, UnconfirmedWrites* pending = nullptr,
-                                int revisedCol = -1);
-// The tags a revision of the record is judged by (see SaveClockRevision):
-// none for the whole record.
-QStringList RevisedClockTags(const QString& current, const QStringList& row, int revisedCol = -1);
-// The record a revision of the row makes of the record standing: its seven
-// revision tags set from the row's cells; "" for a record that is not there.
-QString RevisedClockRecord(const QString& current, const QStringList& row);
+// The columns a click on `col` revises: that column and the stamps (修订人,
+// 修订日期). A click on any other column revises nothing.
+QList<int> ClickRevisedColumns(int col);
+
+// SaveKqXd: reads the record of the row's key, sets the tags of the revised
+// columns (of the seven revision columns) from the row's cells (an empty
+// cell removes its tag), leaves every other element as it stands and writes
+// it back by a compare-and-set over the record read (GuardedWrite.h): a
+// clock event another desk changed in between keeps that change and takes
+// the revision on it, and one that disappears before the write lands is not
+// created again. Only the revised columns come from the row: the row's other
+// cells may be out of date (another desk revised them since the grid was
+// filled), and are never written back over what stands. A revised column
+// another desk changed meanwhile takes the row's value. The record as it
+// stands after a written revision is put in `stands`, when given. A write
+// that cannot be settled is kept in pending, when given, judged by the
+// revised columns alone, its stamps aside (RevisedClockTags): another desk
+// changing another field of the record meanwhile leaves it standing.
+RevisionWrite SaveClockRevision(ProtocolApi& api, const QStringList& row, const QList<int>& revised,
+                                UnconfirmedWrites* pending = nullptr, QString* stands = nullptr);
+// The tags a revision of those columns is judged by: the revision tags of
+// the columns, the stamps aside; none (the whole record) when it revises
+// only those.
+QStringList RevisedClockTags(const QList<int>& revised);
+// The record a revision of the row's revised columns makes of the record
+// standing: their tags set from the row's cells, every other element as it
+// stands; "" for a record that is not there.
+QString RevisedClockRecord(const QString& current, const QStringList& row, const QList<int>& revised);
 
 // The scope of what the attendance check window could not settle (its clock
 // revisions, absence lists and day statistics): the window settles them as

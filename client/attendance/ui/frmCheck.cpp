@@ -43,6 +43,7 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QGridLayout>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -740,7 +741,7 @@ void frmCheck::ModKqCell(int row, int col)
             return false;
         QStringList made = m_kqqd->Matrix().RowTexts(row);
         return ReviseClockCell(made, col, inputs).kind == CellRevision::Kind::Revised &&
-               e.sentIs(RevisedClockRecord(found.current, made));
+               e.sentIs(RevisedClockRecord(found.current, made, ClickRevisedColumns(col)));
     };
     if (!settlePending(madeByClick) || !self)
         return;
@@ -766,7 +767,7 @@ void frmCheck::ModKqCell(int row, int col)
             m_kqqd->Matrix().SetRowTexts(row, cells);
             // A revision the record did not take leaves the row as listed:
             // the grid shows what is stored, and the same click sends it again.
-            if (!SaveKqXd(row, col) && self && row < m_kqqd->Rows() &&
+            if (!SaveKqXd(row, ClickRevisedColumns(col)) && self && row < m_kqqd->Rows() &&
                 m_kqqd->Matrix().RowTexts(row).value(revision_col::kKey) == listed.value(revision_col::kKey))
                 m_kqqd->Matrix().SetRowTexts(row, listed);
             if (self && revision.refit)
@@ -786,17 +787,28 @@ void frmCheck::ModKqCell(int row, int col)
         setStatus(QString());
 }
 
-bool frmCheck::SaveKqXd(int row, int revisedCol)
+bool frmCheck::SaveKqXd(int row, const QList<int>& revised)
 {
     if (row <= 0 || row >= m_kqqd->Rows())
         return false;
-    return saveClockRow(m_kqqd->Matrix().RowTexts(row), revisedCol);
+    QPointer<frmCheck> self(this);
+    QStringList cells = m_kqqd->Matrix().RowTexts(row);
+    QString stands;
+    if (!saveClockRow(cells, revised, &stands))
+        return false;
+    // The row shows its record as it now stands: what another desk revised
+    // since the grid was filled, beside this revision.
+    if (self && row < m_kqqd->Rows() && m_kqqd->TextMatrix(row, revision_col::kKey) == cells.value(revision_col::kKey)) {
+        ShowClockRevision(cells, stands);
+        m_kqqd->Matrix().SetRowTexts(row, cells);
+    }
+    return true;
 }
 
-bool frmCheck::saveClockRow(const QStringList& row, int revisedCol)
+bool frmCheck::saveClockRow(const QStringList& row, const QList<int>& revised, QString* stands)
 {
     QPointer<frmCheck> self(this);
-    const RevisionWrite written = SaveClockRevision(m_api, row, &m_pending, revisedCol);
+    const RevisionWrite written = SaveClockRevision(m_api, row, revised, &m_pending, stands);
     if (self && written == RevisionWrite::Unconfirmed)
         tellUnconfirmed();
     else if (self && written != RevisionWrite::Written)
@@ -1056,7 +1068,7 @@ void frmCheck::SaveQqList(const QString& day, int addedRow)
     setStatus(QString());
 }
 
-void frmCheck::SaveQqXd(const QString& day, int revisedCol)
+void frmCheck::SaveQqXd(const QString& day, const QList<int>& revised)
 {
     FlexGrid& grid = *m_kqqqQd;
     const int row = grid.Row();
@@ -1065,7 +1077,17 @@ void frmCheck::SaveQqXd(const QString& day, int revisedCol)
     QPointer<frmCheck> self(this);
     const QString key = grid.Matrix().RowData(row);
     const QStringList cells = grid.Matrix().RowTexts(row);
-    const AbsenceRevisionWrite written = SaveAbsenceRevision(m_api, day, key, cells, &m_pending, revisedCol);
+    QString stands;
+    const AbsenceRevisionWrite written = SaveAbsenceRevision(m_api, day, key, cells, revised, &m_pending, &stands);
+    if (self && written == AbsenceRevisionWrite::Written && row < grid.Rows() && grid.Matrix().RowData(row) == key) {
+        // The row shows its absence as it now stands: what another desk
+        // revised since the list was filled, beside this revision.
+        QStringList shown = grid.Matrix().RowTexts(row);
+        using namespace absence_col;
+        for (const int c : {kClass, kAmount, kNote, kReviser, kDate})
+            shown[c] = tavo::GetTagValue(stands, AbsenceGridHeaders().at(c));
+        grid.Matrix().SetRowTexts(row, shown);
+    }
     if (self && written == AbsenceRevisionWrite::Unconfirmed)
         tellUnconfirmed();
     else if (self && written != AbsenceRevisionWrite::Written)
@@ -1091,7 +1113,7 @@ void frmCheck::ModQqCell(int row, int col)
             return false;
         QStringList made = grid.Matrix().RowTexts(row);
         return ReviseAbsenceCell(made, col, inputs).kind == AbsenceCellRevision::Kind::Revised &&
-               e.sentIs(RevisedAbsenceRecord(found.current, made));
+               e.sentIs(RevisedAbsenceRecord(found.current, made, ClickRevisedAbsenceColumns(col)));
     };
     if (!settlePending(madeByClick) || !self)
         return;
@@ -1118,7 +1140,7 @@ void frmCheck::ModQqCell(int row, int col)
             return;
         grid.Matrix().SetRowTexts(row, cells);
         grid.SetRow(row);
-        SaveQqXd(m_qqrq->text(), col);
+        SaveQqXd(m_qqrq->text(), ClickRevisedAbsenceColumns(col));
         if (self)
             AutoFitGrid(grid);
     }
@@ -1323,19 +1345,27 @@ void frmCheck::MakeQq_Click()
             list.Matrix().SetRowTexts(i + 1, made.absences.at(i));
             list.Matrix().SetRowData(i + 1, QString());
         }
-        for (const ClockCellChange& change : made.changes)
+        // The cells the generation changed in each clock row: a relabelled
+        // record takes those, and only those, from its row.
+        QHash<int, QList<int>> changedCols;
+        for (const ClockCellChange& change : made.changes) {
             setDayClockCell(change.row, change.col, change.text);
-        // Relabelled records are marked and written back as they now stand
-        // (one past the list's records is written back unshown).
+            changedCols[change.row].append(change.col);
+        }
+        // Relabelled records are marked and written back (one past the
+        // list's records is written back unshown).
         const int listed = m_kqqd->Rows() - 1;
         for (const int row : made.relabelled) {
             if (row < listed) {
                 m_kqqd->SetRow(row + 1);
                 m_kqqd->SetCol(revision_col::kShiftName);
                 m_kqqd->SetCellBackColor(kRelabelColour);
-                SaveKqXd(row + 1);
+                SaveKqXd(row + 1, changedCols.value(row));
             } else if (row - listed < m_unlistedClocks.size()) {
-                saveClockRow(m_unlistedClocks.at(row - listed));
+                QString stands;
+                if (saveClockRow(m_unlistedClocks.at(row - listed), changedCols.value(row), &stands) && self &&
+                    row - listed < m_unlistedClocks.size())
+                    ShowClockRevision(m_unlistedClocks[row - listed], stands);
             }
             if (!self)
                 return;

@@ -112,19 +112,22 @@ public:
     bool LoadKqsdQd(FlexGrid& grid);
     // The revision of one clock-grid cell, and the write-back of a row.
     void ModKqCell(int row, int col);
-    // True when the record took the row's revision; revisedCol: the column
-    // a click revised (a revision left unconfirmed is judged by it alone).
-    bool SaveKqXd(int row, int revisedCol = -1);
+    // True when the record took the row's revision; revised: the columns
+    // the row revised (ClickRevisedColumns for a click), the only cells
+    // written into the record; written, the row shows the record as it
+    // stands.
+    bool SaveKqXd(int row, const QList<int>& revised);
     void ColourClockGrid();
     void ColourAbsenceGrid();
     // The absence list: the whole grid stored for the day, the current row's
     // revised tags written into its element, one cell revised, and the
     // shifts of the picked employee valid on the day.
-    // addedRow: the grid row an add put into the list (0: none); revisedCol:
-    // the column a click revised (a revision left unconfirmed is judged by
-    // it alone).
+    // addedRow: the grid row an add put into the list (0: none); revised:
+    // the columns a click revised (ClickRevisedAbsenceColumns), the only
+    // cells written into the element; written, the row shows the absence as
+    // it stands.
     void SaveQqList(const QString& day, int addedRow = 0);
-    void SaveQqXd(const QString& day, int revisedCol = -1);
+    void SaveQqXd(const QString& day, const QList<int>& revised);
     void ModQqCell(int row, int col);
     // Whether the click itself writes what a kept write found not stored
     // wrote (the same revision of the same row, the same list stored whole).
@@ -186,8 +189,9 @@ private:
     // them (its index in that table) changed.
     TextTable dayClocks() const;
     void setDayClockCell(int index, int col, const QString& text);
-    // A clock row's revision written back, its failure told.
-    bool saveClockRow(const QStringList& row, int revisedCol = -1);
+    // A clock row's revision of those columns written back, its failure
+    // told; the record as it then stands put in `stands`, when given.
+    bool saveClockRow(const QStringList& row, const QList<int>& revised, QString* stands = nullptr);
     // Acts that decide on what the window read first ask these: the shift
     // periods (read at the opening: told when they could not be), and the
     // day's clock and absence lists (a day that could not be read is read

@@ -1,8 +1,10 @@
 #include "client/common/rules/RecordRows.h"
 
 #include "client/common/rules/CategoryRules.h"
+#include "client/common/rules/GuardedWrite.h"
 #include "client/common/rules/ReadChecked.h"
 #include "client/common/rules/SettledWrite.h"
+#include "client/core/LoginState.h"
 #include "shared/protocol/ProtocolWords.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
@@ -103,8 +105,52 @@ QString RowToRecord(const QStringList& captions, const QStringList& cells)
     return BuildRecord(captions, cells, false);
 }
 
+namespace {
+
+// The revised columns of the row written into the record read, by a
+// compare-and-set: made again on what another desk left.
+int ReviseRecordColumns(ProtocolApi& api, const QString& database, const QString& item, const QString& key,
+                        int keyCol, const QStringList& captions, const QStringList& cells, const QString& read,
+                        UnconfirmedWrites* unconfirmed, const QList<int>& revised)
+{
+    if (tavo::TrimBlanks(read).isEmpty())
+        return kRecordGone;
+    // The last value sent and the record it was made on: what a write whose
+    // answer never came is kept with.
+    QString sent;
+    QString sentOn;
+    const RecordChange change = [&](const QString& current) -> std::optional<QString> {
+        if (tavo::TrimBlanks(current).isEmpty())
+            return std::nullopt;
+        QString value = current;
+        for (const int c : revised) {
+            if (c != keyCol && c >= 0 && c < captions.size())
+                value = SetTagValue(value, captions.at(c), tavo::SanitizeFieldText(cells.value(c)));
+        }
+        sent = value;
+        sentOn = current;
+        return value;
+    };
+    const GuardedWrite written = WriteGuarded(api, CurrentLogin(), database, item, key, read, change);
+    switch (written.outcome) {
+    case GuardedOutcome::Written: return 0;
+    case GuardedOutcome::Refused: return kRecordGone;
+    case GuardedOutcome::Failed: break;
+    }
+    if (!written.unknown)
+        return 1;
+    // Judged by the columns it changed, whatever else of the record another
+    // desk changes meanwhile.
+    if (unconfirmed)
+        unconfirmed->keep({database, item, key, sent, sentOn, RevisedElements(sentOn, sent)});
+    return kWriteUnconfirmed;
+}
+
+}  // namespace
+
 int SaveRecordRow(ProtocolApi& api, const QString& database, const QString& item, const QString& key, int keyCol,
-                  const QStringList& captions, const QStringList& cells, UnconfirmedWrites* unconfirmed)
+                  const QStringList& captions, const QStringList& cells, UnconfirmedWrites* unconfirmed,
+                  const QList<int>& revised)
 {
     if (keyCol >= captions.size())
         return -1;
@@ -119,6 +165,9 @@ int SaveRecordRow(ProtocolApi& api, const QString& database, const QString& item
     // any other failure the write would drop every element without a column.
     if (!read.answered())
         return -4;
+    if (!revised.isEmpty())
+        return ReviseRecordColumns(api, database, item, recordKey, keyCol, captions, cells,
+                                   read.found() ? read.value : QString(), unconfirmed, revised);
     QString stored = read.value;
     if (read.outcome == ReadOutcome::Missing) {
         api.CreateDatabase(database);

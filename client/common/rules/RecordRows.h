@@ -15,7 +15,8 @@
 // callers that pass `unconfirmed` find it kept there; -1 and -2 unusable
 // arguments; -3 a caption or record key that cannot be a tag name ("<", ">",
 // "/" or a blank inside), nothing written; -4 the stored record could not be
-// read for a reason other than its absence, nothing written.
+// read for a reason other than its absence, nothing written; kRecordGone a
+// revision of a record that is not there, nothing written.
 //
 // Cell texts enter records through SanitizeFieldText ("<" and ">" become
 // "＜" and "＞"), so a cell can never add, close or forge elements.
@@ -53,14 +54,30 @@ QStringList RecordCells(const QStringList& captions, const QString& key, const Q
 // caption cannot be a tag name.
 QString RowToRecord(const QStringList& captions, const QStringList& cells);
 
+// A revision of a record that is not there (deleted or moved meanwhile):
+// nothing written, the record is not made again.
+inline constexpr int kRecordGone = -6;
+
 // Writes the row into the stored record: the stored elements without a
 // column stay, shown ones take the cell, an emptied cell removes its element.
 // The record key is the given key unless it is empty and there is a key
 // column (then the row's key cell). A record, item or database that does not
 // exist is created from the row alone. -1 for a key column at or beyond the
 // captions, -2 for an empty key.
+//
+// With `revised`, the columns a click revised (a register's settling, a
+// timed task's completion), the row revises the record that stands: only
+// those columns are written, each from its cell, and every other element
+// stays as it stands, whatever the row's other cells show (they may be out
+// of date: another desk changed the record since the grid was filled). It
+// is a compare-and-set over the record read (GuardedWrite.h): another desk's
+// change in between is kept and the revision made again on it, a revised
+// column another desk changed meanwhile takes the row's value, and a record
+// that is not there, or goes before the write lands, is never made from the
+// row (kRecordGone).
 int SaveRecordRow(ProtocolApi& api, const QString& database, const QString& item, const QString& key, int keyCol,
-                  const QStringList& captions, const QStringList& cells, UnconfirmedWrites* unconfirmed = nullptr);
+                  const QStringList& captions, const QStringList& cells, UnconfirmedWrites* unconfirmed = nullptr,
+                  const QList<int>& revised = {});
 
 // Replaces the whole item by the rows (row 0 the captions), down to the first
 // row whose column 0 is empty; keys from the key column, or "1", "2", … by

@@ -156,12 +156,12 @@ QString GridRowToRecord(const RecordGrid& grid, int row)
 }
 
 int SaveGridRow(ProtocolApi& api, const QString& database, const QString& item, const QString& key, int keyCol,
-                const RecordGrid& grid, int row, UnconfirmedWrites* unconfirmed)
+                const RecordGrid& grid, int row, UnconfirmedWrites* unconfirmed, const QList<int>& revised)
 {
     if (row < 1 || row >= grid.Rows())
         return -1;
     return SaveRecordRow(api, database, item, key, keyCol, grid.Matrix().RowTexts(0), grid.Matrix().RowTexts(row),
-                         unconfirmed);
+                         unconfirmed, revised);
 }
 
 int SaveGridRows(ProtocolApi& api, const QString& database, const QString& item, const RecordGrid& grid, int keyCol,

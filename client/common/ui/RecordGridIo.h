@@ -51,9 +51,11 @@ void AppendGridRow(const QString& record, RecordGrid& grid);
 // RowToRecord of a data row; "" for a row outside 1..Rows-1.
 QString GridRowToRecord(const RecordGrid& grid, int row);
 
-// SaveRecordRow of a data row; -1 also for a row outside 1..Rows-1.
+// SaveRecordRow of a data row (with `revised`, only those columns revise the
+// record that stands); -1 also for a row outside 1..Rows-1.
 int SaveGridRow(ProtocolApi& api, const QString& database, const QString& item, const QString& key, int keyCol,
-                const RecordGrid& grid, int row, UnconfirmedWrites* unconfirmed = nullptr);
+                const RecordGrid& grid, int row, UnconfirmedWrites* unconfirmed = nullptr,
+                const QList<int>& revised = {});
 
 // SaveRecordRows of the grid's rows.
 int SaveGridRows(ProtocolApi& api, const QString& database, const QString& item, const RecordGrid& grid,

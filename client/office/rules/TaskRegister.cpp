@@ -135,7 +135,8 @@ QString TaskRegister::Add(const QStringList& cells, const QString& proposed, con
 
 int TaskRegister::Save(const QStringList& cells, UnconfirmedWrites* pending, const QString& retryDigest)
 {
-    const int code = SaveRecordRow(m_api, m_database, kTaskItem, QString(), kTaskKey, TaskCaptions(), cells, pending);
+    const int code = SaveRecordRow(m_api, m_database, kTaskItem, QString(), kTaskKey, TaskCaptions(), cells, pending,
+                                   {kTaskState, kTaskDate, kTaskResult, kTaskDoneDate, kTaskDoneTime, kTaskDoneBy});
     // The write kept unconfirmed carries the click's retry digest.
     if (code == kWriteUnconfirmed && pending && !retryDigest.isEmpty()) {
         if (std::optional<KeptWrite> kept = pending->find(m_database, kTaskItem, cells.value(kTaskKey))) {

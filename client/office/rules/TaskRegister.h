@@ -55,10 +55,11 @@ public:
     QString Add(const QStringList& cells, const QString& proposed, const QStringList& listedKeys, const Wait& wait,
                 const QString& unsure = {}, UnconfirmedWrites* pending = nullptr);
 
-    // Merges the row into the stored task (elements the list does not show
-    // stay; an empty cell removes its element). 0 when stored; a write that
-    // could not be settled is kWriteUnconfirmed (RecordRows.h), kept in
-    // `pending` when given, with `retryDigest` (TaskCompletionRetryDigest).
+    // Merges the row's completion columns into the task as it stands (every
+    // other element stays; an empty cell removes its element; a task gone is
+    // kRecordGone). 0 when stored; a write that could not be settled is
+    // kWriteUnconfirmed (RecordRows.h), kept in `pending` when given, with
+    // `retryDigest` (TaskCompletionRetryDigest).
     int Save(const QStringList& cells, UnconfirmedWrites* pending = nullptr, const QString& retryDigest = {});
     // The task as stored, as a list row; std::nullopt when it cannot be read
     // or is not there.

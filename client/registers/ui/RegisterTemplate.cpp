@@ -615,10 +615,13 @@ void RegisterTemplate::Settle_Click()
     const int row = int(ListedKeys().indexOf(key)) + 1;
     if (row >= 1) {
         const QDate today = m_clock.today();
+        // The settling revises the result's columns of the entry as it stands.
+        QList<int> revised;
         for (int c = 0; c < m_member.columns.size(); ++c) {
             const RegisterColumn& column = m_member.columns[c];
             if (column.phase != FieldPhase::Result)
                 continue;
+            revised << c;
             QWidget* control = m_controls.value(column.control);
             // The day of settling, whatever the picker showed.
             if (auto* picker = qobject_cast<QDateEdit*>(control))
@@ -630,7 +633,7 @@ void RegisterTemplate::Settle_Click()
             }
             m_grid->SetTextMatrix(row, c, FieldText(c));
         }
-        const int code = SaveGridRow(m_api, m_database, m_member.item, key, 0, *m_grid, row, &m_unconfirmed);
+        const int code = SaveGridRow(m_api, m_database, m_member.item, key, 0, *m_grid, row, &m_unconfirmed, revised);
         if (!self)
             return;
         if (code == kWriteUnconfirmed) {

@@ -510,13 +510,19 @@ void ShopSet::CmdModify_Click()
                                MsgIcon::None, this);
     } else {
         // Only boxes that hold text change their tags: a modify never
-        // clears a field, and 房态 and every other tag stay as stored.
+        // clears a field, and 房态 and every other tag stay as stored. A box
+        // still showing the unit's row as listed is no change of the clerk's
+        // (the list may be out of date): what stands stays.
         QString record = SetTagValue(stored.value, kShopUnitNameTag, unit);
         const QList<std::pair<QString, QLineEdit*>> fields = {
             {QStringLiteral("楼层号"), m_lch},   {QStringLiteral("面积"), m_mj},     {QStringLiteral("电话号码"), m_dhhm},
             {QStringLiteral("网络端口"), m_wldk}, {QStringLiteral("说明"), m_sm}};
+        int listed = 0;
+        for (int r = 1; r < m_pmxxQd->Rows() && listed == 0; ++r)
+            listed = m_pmxxQd->TextMatrix(r, kNameCol) == unit ? r : 0;
         for (const auto& [tag, box] : fields)
-            if (!box->text().isEmpty())
+            if (!box->text().isEmpty() &&
+                (listed == 0 || Typed(box->text()) != m_pmxxQd->TextMatrix(listed, FindGridCol(*m_pmxxQd, tag))))
                 record = SetTagValue(record, tag, Typed(box->text()));
         QString photo;
         const Upload upload = UploadPhoto(unit, photo);

@@ -21,6 +21,9 @@ namespace {
 
 const QString kDay = QStringLiteral("2031-06-30");
 const QString kDb = QStringLiteral("Kqxx\\3106\\310630.rvl");
+// Every column a revision may write.
+const QList<int> kAllRevisable{absence_col::kClass, absence_col::kAmount, absence_col::kNote, absence_col::kReviser,
+                               absence_col::kDate};
 
 QStringList Row(const QString& seq, const QString& number, const QString& shift, const QString& leaveClass,
                 const QString& amount, const QString& note = QStringLiteral("说明"))
@@ -188,7 +191,7 @@ TEST_F(AbsenceListTest, ARevisionWritesItsOwnElementsRevisableTagsOnly)
     ASSERT_EQ(StoreAbsenceList(store, kDay, {Row("1", "0001", "早班", "事假", "1.0"), Row("2", "0002", "午班", "迟到", "5")}),
               AbsenceStore::Stored);
     QStringList revised = Row("1", "9999", "别的班", "病假", "0.5", QString());
-    EXPECT_EQ(SaveAbsenceRevision(store, kDay, QStringLiteral("2"), revised), AbsenceRevisionWrite::Written);
+    EXPECT_EQ(SaveAbsenceRevision(store, kDay, QStringLiteral("2"), revised, kAllRevisable), AbsenceRevisionWrite::Written);
     const QString second = store.record(kDb, kAbsenceItem, QStringLiteral("2")).value_or(QString());
     EXPECT_EQ(GetTagValue(second, QStringLiteral("编号")), QStringLiteral("0002"));
     EXPECT_EQ(GetTagValue(second, QStringLiteral("班次名称")), QStringLiteral("午班"));
@@ -200,13 +203,13 @@ TEST_F(AbsenceListTest, ARevisionWritesItsOwnElementsRevisableTagsOnly)
               QStringLiteral("事假"));
 
     store.clearRequests();
-    EXPECT_EQ(SaveAbsenceRevision(store, kDay, QStringLiteral("3"), revised), AbsenceRevisionWrite::Unreadable);
-    EXPECT_EQ(SaveAbsenceRevision(store, kDay, QString(), revised), AbsenceRevisionWrite::NotAddressed);
+    EXPECT_EQ(SaveAbsenceRevision(store, kDay, QStringLiteral("3"), revised, kAllRevisable), AbsenceRevisionWrite::Unreadable);
+    EXPECT_EQ(SaveAbsenceRevision(store, kDay, QString(), revised, kAllRevisable), AbsenceRevisionWrite::NotAddressed);
     EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 0);
     EXPECT_FALSE(store.record(kDb, kAbsenceItem, QStringLiteral("3")).has_value());
 
     store.scriptReply(cmd::kReplaceRecord, QStringLiteral("<ERROR>x</ERROR>"), 2);
-    EXPECT_EQ(SaveAbsenceRevision(store, kDay, QStringLiteral("1"), revised), AbsenceRevisionWrite::Failed);
+    EXPECT_EQ(SaveAbsenceRevision(store, kDay, QStringLiteral("1"), revised, kAllRevisable), AbsenceRevisionWrite::Failed);
 
     // Its answer lost and the element not readable: kept for the next click.
     store.scriptReplyAfterServing(cmd::kReplaceRecord, kTimeoutReply);
@@ -217,7 +220,7 @@ TEST_F(AbsenceListTest, ARevisionWritesItsOwnElementsRevisableTagsOnly)
         return std::nullopt;
     };
     UnconfirmedWrites pending = test::FreshWrites();
-    EXPECT_EQ(SaveAbsenceRevision(store, kDay, QStringLiteral("1"), revised, &pending),
+    EXPECT_EQ(SaveAbsenceRevision(store, kDay, QStringLiteral("1"), revised, kAllRevisable, &pending),
               AbsenceRevisionWrite::Unconfirmed);
     store.interceptor = nullptr;
     ASSERT_TRUE(pending.find(kDb, kAbsenceItem, QStringLiteral("1")).has_value());

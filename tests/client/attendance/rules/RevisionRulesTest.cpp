@@ -38,6 +38,9 @@ QStringList GridRow(const QString& key, const QString& status, const QString& di
     return row;
 }
 
+const QList<int> kStatusClick = ClickRevisedColumns(revision_col::kStatus);
+const QList<int> kShiftClick = ClickRevisedColumns(revision_col::kShiftName);
+
 const RevisionInputs kInputs{QStringLiteral("事假"), QStringLiteral("晚班"), QStringLiteral("补假条"),
                              QStringLiteral("王经理"), QStringLiteral("2031-07-01")};
 
@@ -154,8 +157,9 @@ protected:
                                             "<班次名称>全天班</班次名称>\r\n<考勤功能>上班</考勤功能>\r\n<照片>a.JPG</照片>");
 };
 
-TEST_F(SaveClockRevisionTest, TheSevenTagsAreWrittenAndTheOthersKept)
+TEST_F(SaveClockRevisionTest, TheRevisedTagsAreWrittenAndTheOthersKept)
 {
+    using namespace revision_col;
     store.putItem(kDayDb, kClockItem, {{key, original}});
     QStringList row = GridRow(key, QStringLiteral("迟到"));
     row[revision_col::kShiftName] = QStringLiteral("晚班");
@@ -163,27 +167,37 @@ TEST_F(SaveClockRevisionTest, TheSevenTagsAreWrittenAndTheOthersKept)
     row[revision_col::kReviser] = QStringLiteral("王经理");
     row[revision_col::kRevisionDate] = QStringLiteral("2031-07-01");
     EXPECT_EQ(ClockRecordDatabase(key), kDayDb);
-    EXPECT_EQ(SaveClockRevision(store, row), RevisionWrite::Written);
+    QString stands;
+    EXPECT_EQ(SaveClockRevision(store, row, {kShiftName, kMark, kReviser, kRevisionDate}, nullptr, &stands),
+              RevisionWrite::Written);
     const QString stored = store.record(kDayDb, kClockItem, key).value_or(QString());
     EXPECT_EQ(GetTagValue(stored, QStringLiteral("班次名称")), QStringLiteral("晚班"));
     EXPECT_EQ(GetTagValue(stored, QStringLiteral("标记")), QStringLiteral("删除"));
     EXPECT_EQ(GetTagValue(stored, QStringLiteral("修订人")), QStringLiteral("王经理"));
     EXPECT_EQ(GetTagValue(stored, QStringLiteral("照片")), QStringLiteral("a.JPG"));
     EXPECT_EQ(GetTagValue(stored, QStringLiteral("姓名")), QStringLiteral("张三"));
+    EXPECT_EQ(GetTagValue(stands, QStringLiteral("班次名称")), QStringLiteral("晚班"));
+    EXPECT_EQ(GetTagValue(stands, QStringLiteral("照片")), QStringLiteral("a.JPG"));
 
     // Unmarked again: the tag goes.
     row[revision_col::kMark].clear();
-    EXPECT_EQ(SaveClockRevision(store, row), RevisionWrite::Written);
+    EXPECT_EQ(SaveClockRevision(store, row, ClickRevisedColumns(kMark)), RevisionWrite::Written);
     EXPECT_FALSE(store.record(kDayDb, kClockItem, key).value_or(QString()).contains(QStringLiteral("<标记>")));
+
+    // A click on a column that is not revised, or no column: nothing sent.
+    store.clearRequests();
+    for (const QList<int>& none : {ClickRevisedColumns(kName), QList<int>{}, QList<int>{kName, kTime}})
+        EXPECT_EQ(SaveClockRevision(store, row, none), RevisionWrite::NotAddressed);
+    EXPECT_TRUE(store.requests().isEmpty());
 }
 
 TEST_F(SaveClockRevisionTest, AMissingRecordIsNeverCreatedAndABadKeyNeverWritten)
 {
     store.putItem(kDayDb, kClockItem, {{QStringLiteral("310506090000"), original}});
-    EXPECT_EQ(SaveClockRevision(store, GridRow(key, QStringLiteral("迟到"))), RevisionWrite::Missing);
+    EXPECT_EQ(SaveClockRevision(store, GridRow(key, QStringLiteral("迟到")), kStatusClick), RevisionWrite::Missing);
     EXPECT_FALSE(store.record(kDayDb, kClockItem, key).has_value());
     store.clearRequests();
-    EXPECT_EQ(SaveClockRevision(store, GridRow(QStringLiteral("31050608000"), QStringLiteral("迟到"))),
+    EXPECT_EQ(SaveClockRevision(store, GridRow(QStringLiteral("31050608000"), QStringLiteral("迟到")), kStatusClick),
               RevisionWrite::NotAddressed);
     EXPECT_TRUE(store.requests().isEmpty());
 
@@ -194,14 +208,14 @@ TEST_F(SaveClockRevisionTest, AMissingRecordIsNeverCreatedAndABadKeyNeverWritten
             store.DeleteRecord(kDayDb, kClockItem, key);
         return std::nullopt;
     };
-    EXPECT_EQ(SaveClockRevision(store, GridRow(key, QStringLiteral("迟到"))), RevisionWrite::Missing);
+    EXPECT_EQ(SaveClockRevision(store, GridRow(key, QStringLiteral("迟到")), kStatusClick), RevisionWrite::Missing);
     store.interceptor = {};
     EXPECT_FALSE(store.record(kDayDb, kClockItem, key).has_value());
 
     // Both writes refused.
     store.putItem(QStringLiteral("Kqxx\\3105\\310507.rvl"), kClockItem, {{QStringLiteral("310507080000"), original}});
     store.scriptReply(cmd::kReplaceRecord, QStringLiteral("<ERROR>写入失败</ERROR>"), 2);
-    EXPECT_EQ(SaveClockRevision(store, GridRow(QStringLiteral("310507080000"), QStringLiteral("迟到"))),
+    EXPECT_EQ(SaveClockRevision(store, GridRow(QStringLiteral("310507080000"), QStringLiteral("事假")), kStatusClick),
               RevisionWrite::Failed);
 }
 
@@ -229,7 +243,7 @@ TEST_F(SaveClockRevisionTest, ARevisionWhoseAnswerWasLostIsSettledByItsRecord)
             return std::nullopt;
         };
         UnconfirmedWrites pending = test::FreshWrites();
-        const RevisionWrite written = SaveClockRevision(store, row, &pending);
+        const RevisionWrite written = SaveClockRevision(store, row, kShiftClick, &pending);
         store.interceptor = {};
         EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), sent + 1);
         EXPECT_EQ(GetTagValue(store.record(kDayDb, kClockItem, key).value_or(QString()), QStringLiteral("班次名称")),
@@ -260,7 +274,7 @@ TEST_F(SaveClockRevisionTest, ARevisionWhoseAnswerWasLostIsSettledByItsRecord)
         }
         return std::nullopt;
     };
-    EXPECT_EQ(SaveClockRevision(store, row), RevisionWrite::Written);
+    EXPECT_EQ(SaveClockRevision(store, row, kShiftClick), RevisionWrite::Written);
     store.interceptor = {};
     const QString now = store.record(kDayDb, kClockItem, key).value_or(QString());
     EXPECT_EQ(GetTagValue(now, QStringLiteral("班次名称")), QStringLiteral("晚班"));
@@ -268,12 +282,12 @@ TEST_F(SaveClockRevisionTest, ARevisionWhoseAnswerWasLostIsSettledByItsRecord)
     EXPECT_EQ(GetTagValue(now, QStringLiteral("照片")), QStringLiteral("a.JPG"));
 }
 
-// A revision left unconfirmed is kept judged by its columns: the click's,
-// else the revision tags it changes (stamps aside), else the whole record.
-// Another desk's change of another field before it is settled leaves it
-// written; a column it revised, revised otherwise meanwhile, is another
-// desk's; a revision of two columns (as the absence generation relabels a
-// record) is judged by both.
+// A revision left unconfirmed is kept judged by its columns, the stamps
+// aside (the whole record when it revises only those). Another desk's
+// change of another field before it is settled leaves it written; a column
+// it revised, revised otherwise meanwhile, is another desk's; a revision of
+// two columns (as the absence generation relabels a record) is judged by
+// both.
 TEST_F(SaveClockRevisionTest, ARevisionLeftUnconfirmedIsJudgedByItsColumnsAlone)
 {
     using namespace revision_col;
@@ -282,23 +296,19 @@ TEST_F(SaveClockRevisionTest, ARevisionLeftUnconfirmedIsJudgedByItsColumnsAlone)
     shift[kReviser] = QStringLiteral("王经理");
     QStringList two = shift;
     two[kStatus] = QStringLiteral("事假");
-    QStringList stampsOnly = GridRow(key, QStringLiteral("迟到"));
-    stampsOnly[kShiftName] = QStringLiteral("全天班");
-    stampsOnly[kReviser] = QStringLiteral("王经理");
+    const QList<int> both{kStatus, kShiftName};
     const struct {
         const char* what;
-        QStringList row;
-        int col;
+        QList<int> cols;
         QStringList tags;
     } tags[] = {
-        {"the click's column", two, kStatus, {QStringLiteral("状态")}},
-        {"the one tag changed", shift, -1, {QStringLiteral("班次名称")}},
-        {"two tags changed", two, -1, {QStringLiteral("状态"), QStringLiteral("班次名称")}},
-        {"only the stamps", stampsOnly, -1, {}},
+        {"a click's column", ClickRevisedColumns(kStatus), {QStringLiteral("状态")}},
+        {"two columns, in the record's order", {kShiftName, kStatus}, {QStringLiteral("状态"), QStringLiteral("班次名称")}},
+        {"only the stamps", {kReviser, kRevisionDate}, {}},
     };
     for (const auto& t : tags) {
         SCOPED_TRACE(t.what);
-        EXPECT_EQ(RevisedClockTags(original, t.row, t.col), t.tags);
+        EXPECT_EQ(RevisedClockTags(t.cols), t.tags);
     }
 
     const QString place = QStringLiteral("地点");
@@ -307,23 +317,25 @@ TEST_F(SaveClockRevisionTest, ARevisionLeftUnconfirmedIsJudgedByItsColumnsAlone)
     const struct {
         const char* what;
         const QStringList& row;
-        int col;
+        QList<int> cols;
         bool landed;
         QString tag;  // the other desk's change, on what stands
         QString value;
         WriteState state;
     } cases[] = {
-        {"landed, another field changed since", shift, kShiftName, true, place, QStringLiteral("大堂"),
+        {"landed, another field changed since", shift, kShiftClick, true, place, QStringLiteral("大堂"),
          WriteState::Written},
-        {"never landed, another field changed since", shift, kShiftName, false, place, QStringLiteral("大堂"),
+        {"never landed, another field changed since", shift, kShiftClick, false, place, QStringLiteral("大堂"),
          WriteState::NotWritten},
-        {"landed, the shift revised otherwise since", shift, kShiftName, true, shiftTag, QStringLiteral("早班"),
+        {"landed, the shift revised otherwise since", shift, kShiftClick, true, shiftTag, QStringLiteral("早班"),
          WriteState::Conflict},
-        {"two columns landed, another field changed since", two, -1, true, place, QStringLiteral("大堂"),
+        {"landed, the status revised since", shift, kShiftClick, true, statusTag, QStringLiteral("病假"),
          WriteState::Written},
-        {"two columns never landed, another field changed since", two, -1, false, place, QStringLiteral("大堂"),
+        {"two columns landed, another field changed since", two, both, true, place, QStringLiteral("大堂"),
+         WriteState::Written},
+        {"two columns never landed, another field changed since", two, both, false, place, QStringLiteral("大堂"),
          WriteState::NotWritten},
-        {"two columns landed, one revised otherwise since", two, -1, true, statusTag, QStringLiteral("病假"),
+        {"two columns landed, one revised otherwise since", two, both, true, statusTag, QStringLiteral("病假"),
          WriteState::Conflict},
     };
     for (const auto& c : cases) {
@@ -342,7 +354,7 @@ TEST_F(SaveClockRevisionTest, ARevisionLeftUnconfirmedIsJudgedByItsColumnsAlone)
             return std::nullopt;
         };
         UnconfirmedWrites pending = test::FreshWrites();
-        ASSERT_EQ(SaveClockRevision(store, c.row, &pending, c.col), RevisionWrite::Unconfirmed);
+        ASSERT_EQ(SaveClockRevision(store, c.row, c.cols, &pending), RevisionWrite::Unconfirmed);
         store.interceptor = {};
         QString now = store.record(kDayDb, kClockItem, key).value_or(QString());
         now = tavo::ClientTag::SetTagValue(now, c.tag, c.value);

@@ -402,6 +402,63 @@ TEST_F(frmCheckTest, AClickOnTheGridRevisesTheCellUnderThePointer)
     EXPECT_EQ(GetTagValue(stored(QStringLiteral("310630080000")), QStringLiteral("考勤功能")), QStringLiteral("下班"));
 }
 
+// The grid filled, another desk revises other fields of a clock record and
+// of an absence (its status and note, the absence's note); the clerk then
+// revises one column of each with a click. Only his column (and his stamps)
+// is made on the record as it stands: the other desk's fields stay, and
+// the row shows the record as it now stands.
+TEST_F(frmCheckTest, AClickRevisesItsColumnOnTheRecordAsItStandsNeverTheRowsOlderCells)
+{
+    const QString key = QStringLiteral("310630080000");
+    putDay({{key, Event("0001", "08:00:00", "上班", "迟到")}});
+    store.WriteRecord(kDayDb, QString(), kAbsenceItem,
+                      QStringLiteral("<1><编号>0001</编号><姓名>张三</姓名><班次名称>全天班</班次名称>"
+                                     "<缺勤类别>事假</缺勤类别><缺勤折算>1.0</缺勤折算><缺勤说明>请假条</缺勤说明></1>"));
+    frmCheck& w = open();
+    w.resize(1600, 900);
+    w.show();
+    ASSERT_EQ(w.Kqqd()->TextMatrix(1, revision_col::kStatus), QStringLiteral("迟到"));
+
+    // Another desk, after the grids were filled.
+    QString other = stored(key);
+    other = tavo::ClientTag::SetTagValue(other, QStringLiteral("状态"), QStringLiteral("病假"));
+    other = tavo::ClientTag::SetTagValue(other, QStringLiteral("考勤说明"), QStringLiteral("医院证明"));
+    other = tavo::ClientTag::SetTagValue(other, QStringLiteral("修订人"), QStringLiteral("赵六"));
+    ASSERT_EQ(store.WriteRecord(kDayDb, kClockItem, key, other), 0);
+    const auto absence = [this] { return store.record(kDayDb, kAbsenceItem, QStringLiteral("1")).value_or(QString()); };
+    ASSERT_EQ(store.WriteRecord(kDayDb, kAbsenceItem, QStringLiteral("1"),
+                                tavo::ClientTag::SetTagValue(absence(), QStringLiteral("缺勤说明"),
+                                                             QStringLiteral("补交病假条"))),
+              0);
+
+    // The clerk toggles the clock record's direction.
+    w.KqTab()->setCurrentIndex(0);
+    ClickCell(*w.Kqqd(), 1, revision_col::kDirection);
+    const QString record = stored(key);
+    EXPECT_EQ(GetTagValue(record, QStringLiteral("考勤功能")), QStringLiteral("下班"));
+    EXPECT_EQ(GetTagValue(record, QStringLiteral("状态")), QStringLiteral("病假"));
+    EXPECT_EQ(GetTagValue(record, QStringLiteral("考勤说明")), QStringLiteral("医院证明"));
+    EXPECT_EQ(GetTagValue(record, QStringLiteral("修订人")), QStringLiteral("王经理"));
+    EXPECT_EQ(GetTagValue(record, QStringLiteral("修订日期")), QStringLiteral("2031-07-01"));
+    EXPECT_EQ(GetTagValue(record, QStringLiteral("班次名称")), QStringLiteral("全天班"));
+    EXPECT_EQ(w.Kqqd()->TextMatrix(1, revision_col::kStatus), QStringLiteral("病假"));
+    EXPECT_EQ(w.Kqqd()->TextMatrix(1, revision_col::kNote), QStringLiteral("医院证明"));
+    EXPECT_EQ(w.Kqqd()->TextMatrix(1, revision_col::kDirection), QStringLiteral("下班"));
+
+    // The clerk revises the absence's class.
+    w.KqTab()->setCurrentIndex(1);
+    w.Qqlb()->setCurrentText(QStringLiteral("病假"));
+    ClickCell(*w.KqqqQd(), 1, 4);
+    EXPECT_EQ(GetTagValue(absence(), QStringLiteral("缺勤类别")), QStringLiteral("病假"));
+    EXPECT_EQ(GetTagValue(absence(), QStringLiteral("缺勤说明")), QStringLiteral("补交病假条"));
+    EXPECT_EQ(GetTagValue(absence(), QStringLiteral("缺勤折算")), QStringLiteral("1.0"));
+    EXPECT_EQ(GetTagValue(absence(), QStringLiteral("修订人")), QStringLiteral("王经理"));
+    EXPECT_EQ(w.KqqqQd()->TextMatrix(1, 4), QStringLiteral("病假"));
+    EXPECT_EQ(w.KqqqQd()->TextMatrix(1, 6), QStringLiteral("补交病假条"));
+    EXPECT_TRUE(notifier.alerts.isEmpty());
+    EXPECT_TRUE(messages.calls.isEmpty());
+}
+
 TEST_F(frmCheckTest, TheAutomaticCheckMarksOnlyTheRepeatedClockIn)
 {
     putDay({{QStringLiteral("310630171000"), Event("A", "17:10:00", "下班")},

@@ -49,7 +49,8 @@ const QList<Place>& KnownPlaces()
         // ---- attendance ----
         {"client/attendance/rules/ClockRevision.cpp", "SaveClockRevision", 1, J::Columns,
          "a clock record's mark, status, shift, direction or note revised by a click, or relabelled by the absence "
-         "generation: judged by the click's column, else the revision tags it changed, its stamps aside"},
+         "generation: judged by the columns it revised (the click's, or the cells the generation changed), its "
+         "stamps aside"},
         {"client/attendance/rules/AbsenceList.cpp", "SaveAbsenceRevision", 1, J::Columns,
          "an absence's class, amount or note revised by a click: judged by the click's column, its stamps aside; "
          "another desk revises the absence's other fields in its own window"},
@@ -61,8 +62,11 @@ const QList<Place>& KnownPlaces()
          "a clock event claimed under a new key: a record made, not revised"},
         // ---- shared rules ----
         {"client/common/rules/RecordRows.cpp", "SaveRecordRow", 1, J::Columns,
-         "a grid row written into the record that stood revises the row's columns (a register's settling, a timed "
-         "task's completion): judged by those it changed; a record made from the row alone is judged whole"},
+         "a grid row written into the record that stood revises the row's columns (an extension, a register's "
+         "entry): judged by those it changed; a record made from the row alone is judged whole"},
+        {"client/common/rules/RecordRows.cpp", "ReviseRecordColumns", 1, J::Columns,
+         "the columns a click revised (a register's settling, a timed task's completion) made on the record as it "
+         "stands: judged by those it changed"},
         {"client/common/rules/RecordRows.cpp", "SaveRecordRows", 2, J::Whole,
          "an item replaced whole by a grid's rows (the call rate tables)"},
         {"client/common/rules/RecordRows.cpp", "SaveListRecord", 1, J::Whole, "a list item replaced whole"},
@@ -96,7 +100,7 @@ const QList<Place>& KnownPlaces()
          "a journal copy still to write, held in full: a record made new"},
         {"client/folios/rules/ChargeLedger.cpp", "ChargeLedger::saveBills", 1, J::Whole,
          "a posting claimed under a new number"},
-        {"client/folios/rules/ChargeLedger.cpp", "ChargeLedger::writeKeptCopies", 1, J::Whole,
+        {"client/folios/rules/ChargeLedger.cpp", "ChargeLedger::writeFolioCopies", 1, J::Whole,
          "a journal copy's earlier claim of its number"},
         {"client/folios/rules/ChargeLedger.cpp", "ChargeLedger::UnconfirmedAsAWhole", 1, J::Whole,
          "a posting claimed under a new number"},

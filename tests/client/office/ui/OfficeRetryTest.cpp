@@ -188,7 +188,7 @@ TEST_F(TimedTaskRetry, ACompletionFoundStandingAsksBeforeTheTaskIsAdvancedOnceMo
     ASSERT_EQ(add(QStringLiteral("叫醒")), QStringList());
     const QString key = window->Rwdh()->text();
     window->Cljg()->setEditText(QStringLiteral("已叫醒"));
-    run.channel().leaveUnknown(cmd::kSetRecord, WriteSettleTiming().reads);
+    run.channel().leaveUnknown(cmd::kReplaceRecord, WriteSettleTiming().reads);
     int mark = run.mark();
     window->CmdModify()->click();
     ASSERT_EQ(run.messagesSince(mark), QStringList{kSaveUnconfirmedNoted});
@@ -230,7 +230,7 @@ TEST_F(TimedTaskRetry, ACompletionWhoseRowChangedSinceIsMadeWithoutAQuestion)
     ASSERT_EQ(add(QStringLiteral("叫醒")), QStringList());
     const QString key = window->Rwdh()->text();
     window->Cljg()->setEditText(QStringLiteral("已叫醒"));
-    run.channel().leaveUnknown(cmd::kSetRecord, WriteSettleTiming().reads);
+    run.channel().leaveUnknown(cmd::kReplaceRecord, WriteSettleTiming().reads);
     int mark = run.mark();
     window->CmdModify()->click();
     ASSERT_EQ(run.messagesSince(mark), QStringList{kSaveUnconfirmedNoted});

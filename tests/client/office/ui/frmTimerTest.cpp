@@ -452,7 +452,7 @@ TEST_F(frmTimerTest, ACompletionThatCouldNotBeConfirmedIsNeverMadeTwiceUnasked)
     ASSERT_EQ(w.Rwdh()->text(), key);
     w.Rwzt()->setEditText("继续");
     w.Cljg()->setEditText("已开");
-    store.loseAndRefuseNext(cmd::kSetRecord, WriteSettleTiming().reads);
+    store.loseAndRefuseNext(cmd::kReplaceRecord, WriteSettleTiming().reads);
     w.CmdModify()->click();
     EXPECT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmedNoted}));
     EXPECT_EQ(stored(kDb, key, "目标日期"), "2031-05-13");
@@ -466,7 +466,7 @@ TEST_F(frmTimerTest, ACompletionThatCouldNotBeConfirmedIsNeverMadeTwiceUnasked)
     EXPECT_EQ(sink.noByDefaultTexts(), QStringList{question});
     EXPECT_EQ(stored(kDb, key, "目标日期"), "2031-05-13");
     EXPECT_EQ(w.RwxxQd()->TextMatrix(1, kTaskDate), "2031-05-13");
-    EXPECT_EQ(store.requestCount(cmd::kSetRecord), 1);
+    EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 1);
 }
 
 // A completion left unconfirmed, then a completion with another result: the
@@ -481,7 +481,7 @@ TEST_F(frmTimerTest, AnotherCompletionAfterOneLeftUnconfirmedIsToldAskedAndMadeI
     ASSERT_EQ(w.Rwdh()->text(), key);
     w.Rwzt()->setEditText("继续");
     w.Cljg()->setEditText("已开");
-    store.loseAndRefuseNext(cmd::kSetRecord, WriteSettleTiming().reads);
+    store.loseAndRefuseNext(cmd::kReplaceRecord, WriteSettleTiming().reads);
     w.CmdModify()->click();
     ASSERT_EQ(sink.messageTexts(), QStringList({kSaveUnconfirmedNoted}));
 
@@ -495,7 +495,7 @@ TEST_F(frmTimerTest, AnotherCompletionAfterOneLeftUnconfirmedIsToldAskedAndMadeI
     EXPECT_EQ(stored(kDb, key, "目标日期"), "2031-05-20");
     EXPECT_EQ(stored(kDb, key, "处理结果"), "改期");
     EXPECT_EQ(w.RwxxQd()->TextMatrix(1, kTaskDate), "2031-05-20");
-    EXPECT_EQ(store.requestCount(cmd::kSetRecord), 2);
+    EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 2);
 }
 
 // An add whose claim got no answer and could not be read back: told
@@ -617,7 +617,7 @@ TEST_F(frmTimerTest, AFailedCompletionShowsTheStoredStateAndTheArchiveKeepsTheAc
     ASSERT_EQ(w.Rwdh()->text(), key);
     w.Rwzt()->setEditText("继续");
     w.Cljg()->setEditText("已送");
-    store.scriptReply(cmd::kSetRecord, tavo::ErrorBlock("写入失败"), 2);
+    store.scriptReply(cmd::kReplaceRecord, tavo::ErrorBlock("写入失败"), 2);
     w.CmdModify()->click();
     ASSERT_EQ(sink.calls.size(), 1);
     EXPECT_EQ(sink.calls[0].text, "定时任务数据库存取错误!");

@@ -175,7 +175,8 @@ protected:
         EXPECT_TRUE(addReceivable(QStringLiteral("100"), QStringLiteral("洗衣费")).isEmpty());
         const QString number = window->NumberBox()->text();
         control<QComboBox>("Skjg")->setEditText(QStringLiteral("已收"));
-        leaveNextWriteUnknown();
+        // The settling revises the entry as it stands, by a compare-and-set.
+        run.channel().leaveUnknown(cmd::kReplaceRecord, WriteSettleTiming().reads);
         const int mark = run.mark();
         window->Button(ButtonRole::Settle)->click();
         EXPECT_EQ(run.messagesSince(mark), QStringList{kSaveUnconfirmedNoted});

@@ -246,6 +246,30 @@ TEST_F(ShopSetTest, AModifyChangesOnlyFilledBoxesAndKeepsTheAreaAsTyped)
     EXPECT_EQ(stored(QStringLiteral("没有的铺"), QStringLiteral("面积")), QStringLiteral("<none>"));
 }
 
+// The list filled, another desk changes the unit's telephone; the clerk
+// loads the unit from the list and changes its note. The boxes still
+// showing the list are no change of his: the other desk's telephone stays,
+// and the list shows the unit as stored.
+TEST_F(ShopSetTest, AModifyWritesOnlyTheBoxesChangedFromTheListOverAnotherDesksChange)
+{
+    store.putItem(kDb, kItem, {{"12号铺", Unit("12号铺", "<电话号码>8888</电话号码><说明>临街</说明>")}});
+    open();
+    window->resize(1200, 800);
+    window->show();
+    ASSERT_EQ(store.WriteRecord(kDb, kItem, QStringLiteral("12号铺"),
+                                Unit("12号铺", "<电话号码>9999</电话号码><说明>临街</说明>")),
+              0);
+    DoubleClickCell(*window->PmxxQd(), 1, 2);
+    ASSERT_EQ(window->Dhhm()->text(), QStringLiteral("8888"));
+    window->Sm()->setText(QStringLiteral("临街，带仓库"));
+    window->CmdModify()->click();
+    EXPECT_TRUE(sink.calls.isEmpty());
+    EXPECT_EQ(stored(QStringLiteral("12号铺"), QStringLiteral("电话号码")), QStringLiteral("9999"));
+    EXPECT_EQ(stored(QStringLiteral("12号铺"), QStringLiteral("说明")), QStringLiteral("临街，带仓库"));
+    EXPECT_EQ(window->PmxxQd()->TextMatrix(1, 4), QStringLiteral("9999"));
+    EXPECT_EQ(window->PmxxQd()->TextMatrix(1, 6), QStringLiteral("临街，带仓库"));
+}
+
 // The change stored, its answer lost and the next request refused (the
 // read that judges it): the list shows the area the server holds, and no
 // failure is told.
