@@ -2,6 +2,7 @@
 
 #include "client/core/EventPump.h"
 #include "client/core/RequestBuilder.h"
+#include "client/core/ServerTicks.h"
 #include "shared/text/TextUtil.h"
 
 namespace hostra {
@@ -18,7 +19,7 @@ CommandExchange::CommandExchange(Transport& transport, QObject* parent)
 {
     m_timer2.setObjectName(QStringLiteral("Timer2"));
     m_timer2.setInterval(transport.timing().keepAliveTickMs);
-    connect(&m_timer2, &QTimer::timeout, this, &CommandExchange::onKeepAliveTick);
+    ConnectServerTick(&m_timer2, this, &CommandExchange::onKeepAliveTick);
     m_timer2.start();
 }
 

@@ -1,7 +1,8 @@
 // The one road by which the client talks to the server: ConnectServer opens
 // the connection, SendCommand numbers a request, sends it and waits for its
 // reply (reconnecting first when the connection is gone), and the keep-alive
-// sends 读取时间 after a stretch of silence.
+// sends 读取时间 after a stretch of silence (never inside a wait: its ticks
+// there are skipped, ServerTicks).
 #pragma once
 
 #include "client/core/Transport.h"

@@ -211,7 +211,15 @@ public:
             m_posted = true;
             QMetaObject::invokeMethod(this, [this] { deliver(); }, Qt::QueuedConnection);
         }
+        postAfterWaits();
         update();
+    }
+
+    void afterWaits(QObject* context, std::function<void()> run)
+    {
+        m_afterWaits.append(AfterWait{context, std::move(run)});
+        if (depth == 0)
+            postAfterWaits();
     }
 
 private:
@@ -309,7 +317,35 @@ private:
         update();
     }
 
+    // Work put off until no wait runs (RunAfterWaits).
+    struct AfterWait {
+        QPointer<QObject> context;
+        std::function<void()> run;
+    };
+
+    void postAfterWaits()
+    {
+        if (m_afterPosted || m_afterWaits.isEmpty())
+            return;
+        m_afterPosted = true;
+        QMetaObject::invokeMethod(this, [this] { runAfterWaits(); }, Qt::QueuedConnection);
+    }
+
+    // From the event loop: a wait begun since the post (the next request of
+    // a save) puts the work off to its own end, which posts it again.
+    void runAfterWaits()
+    {
+        m_afterPosted = false;
+        while (depth == 0 && !m_afterWaits.isEmpty()) {
+            const AfterWait next = m_afterWaits.takeFirst();
+            if (next.context)
+                next.run();
+        }
+    }
+
     QList<Held> m_held;
+    QList<AfterWait> m_afterWaits;
+    bool m_afterPosted = false;
     const QEvent* m_handing = nullptr;
     QPointer<QObject> m_focusIn;
     bool m_delivering = false;
@@ -361,6 +397,12 @@ bool TypingHeldFor(const QObject* field)
 bool WaitInProgress()
 {
     return Filter().depth > 0;
+}
+
+void RunAfterWaits(QObject* context, std::function<void()> run)
+{
+    if (context && run)
+        Filter().afterWaits(context, std::move(run));
 }
 
 void RegisterStopControl(QObject* control)

@@ -68,4 +68,10 @@ bool TypingHeldFor(const QObject* field);
 // so no server work starts inside another window's wait.
 bool WaitInProgress();
 
+// Runs `run` from the event loop once no wait runs: soon when none runs now,
+// else right after the outermost wait has ended; put off again when a wait
+// has begun meanwhile, and dropped when the context is gone. Timer work that
+// talks to the server waits so (ServerTicks.h).
+void RunAfterWaits(QObject* context, std::function<void()> run);
+
 }  // namespace hostra

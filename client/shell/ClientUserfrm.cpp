@@ -6,6 +6,7 @@
 #include "client/common/ui/CmnQuery.h"
 #include "client/common/ui/LoadParaList.h"
 #include "client/core/ProtocolApi.h"
+#include "client/core/ServerTicks.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/CaptionLabel.h"
 #include "client/widgets/ImageButton.h"
@@ -155,7 +156,7 @@ void Userfrm::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     // Shown from the menu: load once the show has finished.
     if (!m_loadStarted)
-        QTimer::singleShot(0, this, [this] {
+        ServerSingleShot(0, this, [this] {
             if (!m_loadStarted)
                 Form_Load();
         });

@@ -12,6 +12,7 @@
 #include "client/core/LoginSession.h"
 #include "client/core/ParameterSet.h"
 #include "client/core/SaveLogRec.h"
+#include "client/core/ServerTicks.h"
 #include "client/shell/Wck_comm.h"
 #include "client/shell/WhenIdle.h"
 #include "client/shell/WindowPlacement.h"
@@ -105,7 +106,7 @@ Loginfrm::Loginfrm(ClientLink& link, LoginSession& session, QWidget* owner)
 
     m_timer1.setObjectName(QStringLiteral("Timer1"));
     m_timer1.setInterval(500);
-    connect(&m_timer1, &QTimer::timeout, this, &Loginfrm::Timer1_Timer);
+    ConnectServerTick(&m_timer1, this, &Loginfrm::Timer1_Timer);
 
     // Keys reach the focused combo box, which hands them to its line edit
     // without passing that edit's filters: the combo is where to watch.

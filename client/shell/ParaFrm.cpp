@@ -2,6 +2,7 @@
 
 #include "client/common/ui/GridFit.h"
 #include "client/common/ui/SaveUnconfirmed.h"
+#include "client/core/ServerTicks.h"
 #include "client/widgets/FlexGrid.h"
 #include "client/widgets/ImageButton.h"
 #include "client/core/ClientLink.h"
@@ -47,7 +48,7 @@ ParaFrm::ParaFrm(ParameterSet& parameters, ServApi& api, const Transport& transp
     m_parameters.MaxRecordCount = ParameterSet::kRecordBound;
     m_grid->SetTag(kLoadMark);
     m_timer1.setInterval(kTimerMs);
-    connect(&m_timer1, &QTimer::timeout, this, &ParaFrm::Timer1_Timer);
+    ConnectServerTick(&m_timer1, this, &ParaFrm::Timer1_Timer);
     m_timer1.start();
 }
 

@@ -1,6 +1,7 @@
 #include "client/shell/WhenIdle.h"
 
 #include "client/core/EventPump.h"
+#include "client/core/ServerTicks.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -19,7 +20,7 @@ constexpr char kHolding[] = "hostraHoldsWork";
 
 void RunWhenIdleAfter(QObject* context, std::function<void()> run, int delayMs)
 {
-    QTimer::singleShot(delayMs, context, [context, run = std::move(run)]() mutable {
+    ServerSingleShot(delayMs, context, [context, run = std::move(run)]() mutable {
         if (!ClientIdle()) {
             RunWhenIdleAfter(context, std::move(run), kLookAgainMs);
             return;

@@ -46,11 +46,14 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -135,6 +138,23 @@ public:
         AppPaths::setRootForTests(QString());
     }
 
+    // Waits as the clerk waits, at the top of the event loop with no wait for
+    // the server running: work a window's timer does (the night audit) goes
+    // on only there. True once `done` holds.
+    static bool AtTheTop(const std::function<bool()>& done, int ms = 10000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done()) {
+            if (clock.elapsed() > ms)
+                return false;
+            QEventLoop loop;
+            QTimer::singleShot(5, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        return true;
+    }
+
     // Opens the window as the menu's button opens it, and lets its load end.
     QWidget* open(const QString& name)
     {
@@ -148,7 +168,7 @@ public:
         }
         if (window) {
             ShowActive(window);
-            WaitFor([window] { return !IsWindowBusy(window); }, 20000);
+            AtTheTop([window] { return !IsWindowBusy(window); }, 20000);
         }
         return window;
     }

@@ -206,8 +206,9 @@ void SaveCloseWalk::openingSave(const Save& save)
         }
     } hide;
     window->installEventFilter(&hide);
-    ASSERT_TRUE(WaitFor([&] { return !relay->held().word.isEmpty(); }, 30000)) << "the work sent no write";
-    EXPECT_TRUE(WaitFor([&] { return !window || !window->isVisible(); }, 60000));
+    // The work's timer ticks at the top of the event loop, where the clerk waits.
+    ASSERT_TRUE(AtTheTop([&] { return !relay->held().word.isEmpty(); }, 30000)) << "the work sent no write";
+    EXPECT_TRUE(AtTheTop([&] { return !window || !window->isVisible(); }, 60000));
     EXPECT_FALSE(held.closeTaken);
     EXPECT_TRUE(held.shown);
     EXPECT_TRUE(held.busy);

@@ -81,6 +81,8 @@ inline QString& Chosen(const char* what)
 // A folio of today, open, paid by 赵六 in 201; written by SeedOpenFolio.
 QString OpenFolio();
 void SeedOpenFolio(DeskWalk& desk);
+// The open folio's guest staying in 201 since yesterday.
+void SeedStay(DeskWalk& desk);
 
 // The saves of each feature's windows.
 QList<Save> DeskSaves();

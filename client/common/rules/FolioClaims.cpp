@@ -5,6 +5,7 @@
 #include "client/core/EventPump.h"
 #include "client/core/ForwardingApi.h"
 #include "client/core/ParameterSet.h"
+#include "client/core/ServerTicks.h"
 #include "shared/identity/MachineIdentity.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
@@ -288,7 +289,7 @@ ClaimTake FolioClaims::takeAll(const QStringList& folios, bool takeOver)
     if (!m_held.isEmpty() && !m_timer) {
         // Keeps the claims alive while the operation waits on a modal box.
         m_timer = new QTimer;
-        QObject::connect(m_timer, &QTimer::timeout, [this] { tick(); });
+        ConnectServerTick(m_timer, m_timer, [this] { tick(); });
     }
     if (m_timer && !m_timer->isActive())
         m_timer->start(int(std::max<qint64>(FolioClaimTiming().leaseMs / 6, 10)));
@@ -448,8 +449,9 @@ void FolioClaims::release()
 
 void FolioClaims::tick()
 {
-    // Never inside another request's wait: a modal box's own loop only.
-    if (WaitInProgress() || m_held.isEmpty())
+    // Never inside another request's wait (ServerTicks): a modal box's own
+    // loop only.
+    if (m_held.isEmpty())
         return;
     renewIfDue();
 }

@@ -5,6 +5,7 @@
 #include "client/core/LoginState.h"
 #include "client/core/ParameterSet.h"
 #include "client/core/ProtocolApi.h"
+#include "client/core/ServerTicks.h"
 #include "client/devices/rules/PhotoName.h"
 #include "client/devices/rules/SnapshotStore.h"
 #include "client/devices/ui/AutoCam.h"
@@ -174,7 +175,7 @@ void PicCap::buildWindow()
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
-    connect(Timer1, &QTimer::timeout, this, &PicCap::Timer1_Timer);
+    ConnectServerTick(Timer1, this, &PicCap::Timer1_Timer);
     connect(CapCmd, &QToolButton::clicked, this, &PicCap::CapCmd_Click);
     connect(DispCmd, &QToolButton::clicked, this, &PicCap::DispCmd_Click);
 }

@@ -3,6 +3,9 @@
 // hour folder of the server's clock (SnapshotStore), skips a picture whose
 // file size hardly differs from the last stored one, and sounds the alarm
 // (DogFile through the media player) on every third stored picture in a row.
+// A tick while another window waits for the server is skipped (ServerTicks):
+// the countdown stands still, and a capture due then is made at the next
+// tick after the wait.
 //
 // The capture file lives in the work folder for the capture only. The last
 // stored length moves only after a successful upload; a failed upload says

@@ -4,6 +4,7 @@
 #include "client/core/ParameterSet.h"
 #include "client/core/ProtocolApi.h"
 #include "client/core/ServerClock.h"
+#include "client/core/ServerTicks.h"
 #include "client/devices/rules/SnapshotStore.h"
 #include "client/devices/ui/LoadPicture.h"
 #include "client/devices/ui/ShowStoredPhoto.h"
@@ -108,7 +109,7 @@ void PicView::buildWindow()
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
-    connect(Timer1, &QTimer::timeout, this, &PicView::Timer1_Timer);
+    ConnectServerTick(Timer1, this, &PicView::Timer1_Timer);
     connect(PicPath, &QDateEdit::dateChanged, this, &PicView::PicPath_Change);
     connect(Hr, &QComboBox::activated, this, &PicView::Hr_Click);
     connect(PicList, &QListWidget::currentRowChanged, this, [this](int row) {

@@ -1,7 +1,8 @@
 // The snapshot browser (前厅照片): lists the pictures a surveillance post
 // stored for a date and an hour, shows the one clicked, and with RealView
 // ticked follows the post, showing each new picture of the server's current
-// minute once. A picture is fetched into "temp.pic" in the work folder and
+// minute once (a tick while another window waits for the server is skipped,
+// ServerTicks). A picture is fetched into "temp.pic" in the work folder and
 // that file is deleted as soon as the picture is on screen; a listed name
 // that is not a bare file name is never fetched.
 #pragma once

@@ -1,5 +1,6 @@
 #include "client/folios/ui/Jzhfrm.h"
 
+#include "client/core/ServerTicks.h"
 #include "client/folios/rules/FolioPaths.h"
 #include "client/frontdesk/rules/FolioNumber.h"
 #include "client/widgets/TypeOverValue.h"
@@ -108,7 +109,7 @@ void Jzhfrm::showEvent(QShowEvent* event)
     // Where a shown window is not activated (offscreen, some window
     // systems), the fill follows the showing all the same.
     m_filledSinceShow = false;
-    QTimer::singleShot(0, this, [this] {
+    ServerSingleShot(0, this, [this] {
         if (isVisible() && !m_filledSinceShow)
             FillTree();
     });

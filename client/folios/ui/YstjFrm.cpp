@@ -10,6 +10,7 @@
 #include "client/core/LoginState.h"
 #include "client/core/ParameterSet.h"
 #include "client/core/ProtocolApi.h"
+#include "client/core/ServerTicks.h"
 #include "client/print/PrtEngine.h"
 #include "client/print/PrtFormat.h"
 #include "client/print/PrtJob.h"
@@ -154,7 +155,7 @@ YstjFrm::YstjFrm(ProtocolApi& api, LoginState& login, QWidget* owner)
     layout->addLayout(progress);
     resize(560, 480);
 
-    connect(m_timer1, &QTimer::timeout, this, &YstjFrm::Timer1_Timer);
+    ConnectServerTick(m_timer1, this, &YstjFrm::Timer1_Timer);
     connect(m_cmdPrint, &QAbstractButton::clicked, this, &YstjFrm::CmdPrint_Click);
     connect(m_cmdFile, &QAbstractButton::clicked, this, &YstjFrm::CmdFile_Click);
     Form_Load();

@@ -1,6 +1,7 @@
 // The night-audit window "夜审统计功能": opening it starts the audit, which
 // runs one step per tick of its 100 ms timer (stopped while a step works)
-// and writes its log into YsStat. While the audit runs the window refuses to
+// and writes its log into YsStat. A tick while another window waits for the
+// server is skipped (ServerTicks): the step runs at the next tick after it. While the audit runs the window refuses to
 // close. Afterwards the log can be printed in the stored format
 // "夜审记录清单" and saved as a text file.
 #pragma once

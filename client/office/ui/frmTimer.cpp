@@ -21,6 +21,7 @@
 #include "client/core/LoginState.h"
 #include "client/core/ParameterSet.h"
 #include "client/core/ProtocolApi.h"
+#include "client/core/ServerTicks.h"
 #include "client/devices/rules/MediaFormat.h"
 #include "client/devices/ui/MCIPlayer.h"
 #include "client/office/rules/ReminderPlace.h"
@@ -213,7 +214,7 @@ void frmTimer::BuildWindow()
     connect(m_histCmd, &QAbstractButton::clicked, this, &frmTimer::HistCmd_Click);
     connect(m_cmdFile, &QAbstractButton::clicked, this, &frmTimer::CmdFile_Click);
     connect(m_cmdPrint, &QAbstractButton::clicked, this, &frmTimer::CmdPrint_Click);
-    connect(m_timer1, &QTimer::timeout, this, &frmTimer::Timer1_Timer);
+    ConnectServerTick(m_timer1, this, &frmTimer::Timer1_Timer);
 }
 
 void frmTimer::Message(const QString& text, const QString& title)
@@ -863,8 +864,9 @@ void frmTimer::PlayAlarm()
 
 void frmTimer::Timer1_Timer()
 {
-    // No server work inside another operation or another window's wait.
-    if (m_busy || WaitInProgress())
+    // No server work inside another operation (nor, ServerTicks, inside
+    // another window's wait).
+    if (m_busy)
         return;
     const QDateTime now = m_clock.now();
     const QString today = now.date().toString(kDateFormat);

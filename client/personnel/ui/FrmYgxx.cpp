@@ -15,6 +15,7 @@
 #include "client/core/LoginState.h"
 #include "client/core/ParameterSet.h"
 #include "client/core/ProtocolApi.h"
+#include "client/core/ServerTicks.h"
 #include "client/devices/ui/AutoCam.h"
 #include "client/devices/ui/PicForm.h"
 #include "client/devices/ui/ShowStoredPhoto.h"
@@ -1213,12 +1214,12 @@ bool FrmYgxx::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonDblClick) {
         if (watched == cmdSinglePrint) {
-            QTimer::singleShot(0, this, &FrmYgxx::cmdSinglePrint_DblClick);
+            ServerSingleShot(0, this, &FrmYgxx::cmdSinglePrint_DblClick);
             return true;
         }
         if (watched == DygsQd) {
             // After the events the double-click left pending.
-            QTimer::singleShot(0, this, &FrmYgxx::DygsQd_DblClick);
+            ServerSingleShot(0, this, &FrmYgxx::DygsQd_DblClick);
             return true;
         }
     }

@@ -14,6 +14,7 @@
 #include "client/core/LoginState.h"
 #include "client/core/ParameterSet.h"
 #include "client/core/ProtocolApi.h"
+#include "client/core/ServerTicks.h"
 #include "client/devices/rules/PhotoName.h"
 #include "client/devices/rules/PinAnalysis.h"
 #include "client/devices/ui/AutoCam.h"
@@ -965,7 +966,7 @@ bool frmManRecord::eventFilter(QObject* watched, QEvent* event)
     const QEvent::Type type = event->type();
     if (watched == DygsQd && type == QEvent::MouseButtonDblClick) {
         // After the events the double-click left pending.
-        QTimer::singleShot(0, this, &frmManRecord::DygsQd_DblClick);
+        ServerSingleShot(0, this, &frmManRecord::DygsQd_DblClick);
         return true;
     }
     if (type == QEvent::MouseButtonRelease) {
@@ -976,7 +977,7 @@ bool frmManRecord::eventFilter(QObject* watched, QEvent* event)
         else if (watched == lb2)
             QTimer::singleShot(0, this, &frmManRecord::CmdBarCode_Click);
         else if (watched == lb3)
-            QTimer::singleShot(0, this, &frmManRecord::CmdKaH_Click);
+            ServerSingleShot(0, this, &frmManRecord::CmdKaH_Click);
     }
     if (watched == YgBh && type == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
@@ -1017,7 +1018,7 @@ bool frmManRecord::eventFilter(QObject* watched, QEvent* event)
             const int rule = watched == YgXm ? EnterName : type == QEvent::FocusIn ? EnterNumber : LeaveNumber;
             // Queued, so a question asked on leaving the box runs outside
             // the focus change it would otherwise start again.
-            QTimer::singleShot(0, this, [this, rule] { runNumberRule(rule); });
+            ServerSingleShot(0, this, [this, rule] { runNumberRule(rule); });
         }
     }
     return EmployeeEditor::eventFilter(watched, event);

@@ -13,6 +13,7 @@
 #include "client/core/ClockService.h"
 #include "client/core/ParameterSet.h"
 #include "client/core/ProtocolApi.h"
+#include "client/core/ServerTicks.h"
 #include "client/devices/rules/PhotoName.h"
 #include "client/devices/rules/PinAnalysis.h"
 #include "client/devices/ui/AutoCam.h"
@@ -1115,7 +1116,7 @@ bool frmYgEdit::eventFilter(QObject* watched, QEvent* event)
         else if (watched == lb2)
             QTimer::singleShot(0, this, &frmYgEdit::CmdBarCode_Click);
         else if (watched == lb3)
-            QTimer::singleShot(0, this, &frmYgEdit::CmdKaH_Click);
+            ServerSingleShot(0, this, &frmYgEdit::CmdKaH_Click);
         else if (watched == DdqkCmd)
             DdqkCmd_Click();
         else if (watched == LdbzCmd)
@@ -1135,7 +1136,7 @@ bool frmYgEdit::eventFilter(QObject* watched, QEvent* event)
             const int rule = watched == YgXm ? EnterName : type == QEvent::FocusIn ? EnterNumber : LeaveNumber;
             // Queued, so a question asked on leaving the box runs outside the
             // focus change it would otherwise start again.
-            QTimer::singleShot(0, this, [this, rule] { runNumberRule(rule); });
+            ServerSingleShot(0, this, [this, rule] { runNumberRule(rule); });
         }
     }
     return EmployeeEditor::eventFilter(watched, event);

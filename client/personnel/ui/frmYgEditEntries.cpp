@@ -9,6 +9,7 @@
 #include "client/common/ui/QuickEntry.h"
 #include "client/core/ClockService.h"
 #include "client/core/LoginState.h"
+#include "client/core/ServerTicks.h"
 #include "client/personnel/rules/EmployeeAmounts.h"
 #include "client/personnel/ui/GridCellTyping.h"
 #include "client/personnel/ui/StatusTransferRules.h"
@@ -418,7 +419,7 @@ void frmYgEdit::entryEvent(QObject* watched, QEvent* event)
     const QEvent::Type type = event->type();
     if (watched == DygsQd && type == QEvent::MouseButtonDblClick) {
         // After the events the double-click left pending.
-        QTimer::singleShot(0, this, &frmYgEdit::DygsQd_DblClick);
+        ServerSingleShot(0, this, &frmYgEdit::DygsQd_DblClick);
         return;
     }
     if (type != QEvent::FocusIn && type != QEvent::FocusOut)

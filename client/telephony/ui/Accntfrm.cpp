@@ -6,6 +6,7 @@
 #include "client/core/ClockService.h"
 #include "client/core/EventPump.h"
 #include "client/core/ProtocolApi.h"
+#include "client/core/ServerTicks.h"
 #include "client/telephony/rules/AccntConfig.h"
 #include "client/telephony/rules/ConfigLines.h"
 #include "client/telephony/rules/ExtensionRules.h"
@@ -157,7 +158,7 @@ Accntfrm::Accntfrm(ProtocolApi& api, const ClockService& clock, AccntConfig& con
 
     m_timer1 = new QTimer(this);
     m_timer1->setObjectName(QStringLiteral("Timer1"));
-    connect(m_timer1, &QTimer::timeout, this, &Accntfrm::Timer1_Timer);
+    ConnectServerTick(m_timer1, this, &Accntfrm::Timer1_Timer);
     m_timerTsk = new QTimer(this);
     m_timerTsk->setObjectName(QStringLiteral("TimerTsk"));
     connect(m_timerTsk, &QTimer::timeout, this, &Accntfrm::TimerTsk_Timer);

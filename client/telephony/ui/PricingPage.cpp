@@ -55,9 +55,9 @@ void Accntfrm::Timer1_Timer()
 {
     // A close meanwhile waits for the save's end (WindowBusy).
     const WindowBusy busy(this);
-    // Only on the pricing page; never inside another operation or another
-    // window's wait for the server.
-    if (m_accntTab->currentIndex() != 0 || WaitInProgress() || Busy() || !m_unreadTables.isEmpty())
+    // Only on the pricing page; never inside another operation (nor,
+    // ServerTicks, inside another window's wait for the server).
+    if (m_accntTab->currentIndex() != 0 || Busy() || !m_unreadTables.isEmpty())
         return;
     const QPointer<Accntfrm> self(this);
     const QDate day = m_billDate->date();

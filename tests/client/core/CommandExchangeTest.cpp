@@ -14,6 +14,22 @@ namespace {
 const QString kReadTime = QStringLiteral("<命令>读取时间</命令>\r\n");
 const QString kUserList = QStringLiteral("<命令>用户清单</命令>\r\n");
 
+// The event loop as it runs at the top of the program, with no wait: the
+// keep-alive ticks only there.
+bool AtTheTop(const std::function<bool()>& done, int ms = 10000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+void IdleAtTheTop(int ms)
+{
+    AtTheTop([] { return false; }, ms);
+}
+
 }  // namespace
 
 TEST(CommandExchange, WithTheServerDownACommandFailsAtOnceAndSucceedsOnceItIsBack)
@@ -164,8 +180,20 @@ protected:
 TEST_F(KeepAlive, ASilentConnectedClientSendsOnlyTheTimeRequest)
 {
     ASSERT_EQ(client.exchange.ConnectServer(QStringLiteral("127.0.0.1"), server.port()), 0);
-    ASSERT_TRUE(WaitFor([&] { return server.finished(QStringLiteral("读取时间")) >= 3; }));
+    ASSERT_TRUE(AtTheTop([&] { return server.finished(QStringLiteral("读取时间")) >= 3; }));
     EXPECT_EQ(server.requestsStarted(), server.finished(QStringLiteral("读取时间")));
+}
+
+// A silence inside a wait (a request's, a long loop's pump) is not broken
+// by the keep-alive: it would send inside another's wait. It goes out once
+// the client is back at the top.
+TEST_F(KeepAlive, NothingIsSentInsideAWaitTheKeepAliveGoesOutAfterIt)
+{
+    ASSERT_EQ(client.exchange.ConnectServer(QStringLiteral("127.0.0.1"), server.port()), 0);
+    Pause(20 * client.transport.timing().keepAliveTickMs);
+    EXPECT_EQ(server.requestsStarted(), 0);
+    EXPECT_EQ(client.exchange.nextSerial(), 0);
+    ASSERT_TRUE(AtTheTop([&] { return server.finished(QStringLiteral("读取时间")) >= 1; }));
 }
 
 TEST_F(KeepAlive, AClientWhoseCommandsGetRepliesSendsNone)
@@ -173,7 +201,7 @@ TEST_F(KeepAlive, AClientWhoseCommandsGetRepliesSendsNone)
     ASSERT_EQ(client.exchange.ConnectServer(QStringLiteral("127.0.0.1"), server.port()), 0);
     for (int i = 0; i < 15; ++i) {
         ASSERT_TRUE(client.exchange.SendCommand(kUserList).contains(QStringLiteral("<记录清单>")));
-        Pause(2 * client.transport.timing().keepAliveTickMs);
+        IdleAtTheTop(2 * client.transport.timing().keepAliveTickMs);
     }
     EXPECT_EQ(server.finished(QStringLiteral("用户清单")), 15);
     EXPECT_EQ(server.finished(QStringLiteral("读取时间")), 0);
@@ -182,7 +210,7 @@ TEST_F(KeepAlive, AClientWhoseCommandsGetRepliesSendsNone)
 TEST_F(KeepAlive, ADisconnectedClientSendsNothingAndDoesNotReconnect)
 {
     client.transport.fields().Port = QString::number(server.port());
-    Pause(20 * client.transport.timing().keepAliveTickMs);
+    IdleAtTheTop(20 * client.transport.timing().keepAliveTickMs);
     EXPECT_EQ(server.connectionsAccepted(), 0);
     EXPECT_EQ(client.transport.ConnectionState(), Conn::Never);
     EXPECT_EQ(client.exchange.nextSerial(), 0);

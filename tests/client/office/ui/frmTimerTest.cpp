@@ -25,6 +25,7 @@
 #include "tests/support/FakeRvlStore.h"
 #include "tests/support/GridTestSupport.h"
 #include "tests/support/RecordingMessageSink.h"
+#include "tests/support/TestWait.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -222,21 +223,23 @@ TEST_F(frmTimerTest, AFailedAddListsNothing)
     EXPECT_EQ(keys(), QStringList({""}));
 }
 
-TEST_F(frmTimerTest, ATickInsideAnotherWaitSendsNothing)
+TEST_F(frmTimerTest, ATickInsideAnotherWaitSendsNothingTheNextTickAfterItReminds)
 {
     store.putItem(kDb, kTaskItem, {{"310519080000", Task("单次", "定时", "2031-05-19", "08:00:00", "过期的")}});
     frmTimer& w = open();
     store.clearRequests();
-    // The tick comes while the test waits, as a timer's would.
-    bool ticked = false;
-    QTimer::singleShot(0, &w, [&] {
-        w.Timer1_Timer();
-        ticked = true;
-    });
-    ASSERT_TRUE(WaitUntil([&] { return ticked; }, 2000));
+    // The timer ticks while the client waits for another window's reply.
+    int ticks = 0;
+    QObject::connect(w.Timer1(), &QTimer::timeout, [&ticks] { ++ticks; });
+    w.Timer1()->start(1);
+    ASSERT_TRUE(WaitUntil([&] { return ticks >= 3; }, 5000));
     EXPECT_TRUE(store.requests().isEmpty());
     EXPECT_TRUE(fake->fileNames.isEmpty());
     EXPECT_FALSE(w.isVisible());
+    // Back at the top of the event loop, the next tick reminds.
+    EXPECT_TRUE(::WaitFor([&] { return w.isVisible(); }, 5000));
+    w.Timer1()->stop();
+    EXPECT_FALSE(fake->fileNames.isEmpty());
 }
 
 TEST_F(frmTimerTest, AFailedReloadKeepsTheListSoTheNextTickRemindsAgain)
