@@ -3,13 +3,12 @@
 // reading of the date alone stays one reading, and a file that reads the
 // server's time or date in any other way, or a reader this list does not
 // know, fails the test until it is put on the seam and listed here.
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <gtest/gtest.h>
+
+#include "tests/support/SourceScan.h"
 
 namespace {
 
@@ -25,33 +24,7 @@ const QStringList& ClockNames()
     return names;
 }
 
-// The source without its comments and its string and character literals.
-QString CodeOnly(const QString& source)
-{
-    QString code;
-    code.reserve(source.size());
-    for (qsizetype i = 0; i < source.size(); ++i) {
-        const QChar c = source.at(i);
-        if (source.mid(i, 2) == QLatin1String("//")) {
-            const qsizetype end = source.indexOf(QLatin1Char('\n'), i);
-            i = (end < 0 ? source.size() : end) - 1;
-        } else if (source.mid(i, 2) == QLatin1String("/*")) {
-            const qsizetype end = source.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? source.size() : end + 1;
-        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            qsizetype j = i + 1;
-            for (; j < source.size() && source.at(j) != c; ++j) {
-                if (source.at(j) == QLatin1Char('\\'))
-                    ++j;
-            }
-            code += QLatin1Char(' ');
-            i = j;
-        } else {
-            code += c;
-        }
-    }
-    return code;
-}
+using tavo::test::CodeOnly;
 
 // The clock names a source's code uses, each once, in ClockNames' order.
 QStringList NamesUsed(const QString& source)
@@ -138,20 +111,13 @@ QStringList Differences(const QMap<QString, QStringList>& found)
 
 QMap<QString, QStringList> ScanClient(int& files)
 {
-    const QDir root(QStringLiteral(TAVO_SOURCE_DIR));
     QMap<QString, QStringList> found;
-    files = 0;
-    QDirIterator it(root.filePath(QStringLiteral("client")), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                    QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        ++files;
-        const QStringList used = NamesUsed(QString::fromUtf8(file.readAll()));
+    const QMap<QString, QString> sources = tavo::test::SourceFiles(QStringLiteral(TAVO_SOURCE_DIR));
+    files = int(sources.size());
+    for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
+        const QStringList used = NamesUsed(it.value());
         if (!used.isEmpty())
-            found.insert(root.relativeFilePath(path), used);
+            found.insert(it.key(), used);
     }
     return found;
 }

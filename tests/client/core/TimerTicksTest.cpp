@@ -5,12 +5,11 @@
 // timer connection the list does not know, one listed as talking to the
 // server but connected straight to the timer, or one listed that the client
 // no longer has, fails the test.
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QMap>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+
+#include "tests/support/SourceScan.h"
 
 namespace {
 
@@ -28,33 +27,7 @@ enum class Tick {
     Local,
 };
 
-// The source without its comments and its string and character literals.
-QString CodeOnly(const QString& source)
-{
-    QString code;
-    code.reserve(source.size());
-    for (qsizetype i = 0; i < source.size(); ++i) {
-        const QChar c = source.at(i);
-        if (source.mid(i, 2) == QLatin1String("//")) {
-            const qsizetype end = source.indexOf(QLatin1Char('\n'), i);
-            i = (end < 0 ? source.size() : end) - 1;
-        } else if (source.mid(i, 2) == QLatin1String("/*")) {
-            const qsizetype end = source.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? source.size() : end + 1;
-        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            qsizetype j = i + 1;
-            for (; j < source.size() && source.at(j) != c; ++j) {
-                if (source.at(j) == QLatin1Char('\\'))
-                    ++j;
-            }
-            code += QLatin1Char(' ');
-            i = j;
-        } else {
-            code += c;
-        }
-    }
-    return code;
-}
+using tavo::test::CodeOnly;
 
 // The ways code makes a timer tick: a connection to a timer's timeout, a
 // single shot, a timer of QObject's own, and the seam's two calls.
@@ -283,20 +256,10 @@ QMap<QString, Found> ScanSources(const QMap<QString, QString>& sources)
 
 QMap<QString, QString> ClientSources()
 {
-    const QDir root(QStringLiteral(TAVO_SOURCE_DIR));
-    QMap<QString, QString> sources;
-    for (const char* folder : {"client", "shared"}) {
-        QDirIterator it(root.filePath(QString::fromLatin1(folder)), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                        QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = root.relativeFilePath(it.next());
-            if (path.startsWith(QLatin1String("client/core/ServerTicks.")))
-                continue;
-            QFile file(root.filePath(path));
-            if (file.open(QIODevice::ReadOnly))
-                sources.insert(path, QString::fromUtf8(file.readAll()));
-        }
-    }
+    QMap<QString, QString> sources =
+        tavo::test::SourceFiles(QStringLiteral(TAVO_SOURCE_DIR), {QStringLiteral("client"), QStringLiteral("shared")});
+    sources.remove(QStringLiteral("client/core/ServerTicks.h"));
+    sources.remove(QStringLiteral("client/core/ServerTicks.cpp"));
     return sources;
 }
 

@@ -10,12 +10,11 @@
 //
 // (An entry kept again as it was found, keepAgain, keeps how it was judged:
 // it builds nothing.)
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QMap>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+
+#include "tests/support/SourceScan.h"
 
 namespace {
 
@@ -161,34 +160,7 @@ const QList<Place>& KnownPlaces()
     return places;
 }
 
-// The source without its comments and its string and character literals
-// (line breaks kept).
-QString CodeOnly(const QString& source)
-{
-    QString code;
-    code.reserve(source.size());
-    for (qsizetype i = 0; i < source.size(); ++i) {
-        const QChar c = source.at(i);
-        if (source.mid(i, 2) == QLatin1String("//")) {
-            const qsizetype end = source.indexOf(QLatin1Char('\n'), i);
-            i = (end < 0 ? source.size() : end) - 1;
-        } else if (source.mid(i, 2) == QLatin1String("/*")) {
-            const qsizetype end = source.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? source.size() : end + 1;
-        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            qsizetype j = i + 1;
-            for (; j < source.size() && source.at(j) != c; ++j) {
-                if (source.at(j) == QLatin1Char('\\'))
-                    ++j;
-            }
-            code += QLatin1Char(' ');
-            i = j;
-        } else {
-            code += c;
-        }
-    }
-    return code;
-}
+using tavo::test::CodeOnly;
 
 // A keeping call (UnconfirmedWrites::keep, keepLater, the rows' SettledCode)
 // or a KeptWrite built by hand.
@@ -275,21 +247,13 @@ QString Key(const QString& path, const QString& function)
 
 TEST(KeptRevisionsTest, EveryPlaceThatKeepsAWriteIsListedWithHowItIsJudged)
 {
-    const QDir root(QStringLiteral(TAVO_SOURCE_DIR));
     QMap<QString, Found> found;
-    int files = 0;
-    QDirIterator it(root.filePath(QStringLiteral("client")), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                    QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        ++files;
-        const QString relative = root.relativeFilePath(path);
-        const QMap<QString, Found> places = PlacesIn(QString::fromUtf8(file.readAll()));
+    const QMap<QString, QString> sources = tavo::test::SourceFiles(QStringLiteral(TAVO_SOURCE_DIR));
+    const int files = int(sources.size());
+    for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
+        const QMap<QString, Found> places = PlacesIn(it.value());
         for (auto p = places.cbegin(); p != places.cend(); ++p)
-            found.insert(Key(relative, p.key()), p.value());
+            found.insert(Key(it.key(), p.key()), p.value());
     }
     ASSERT_GT(files, 500) << "the client's sources were not found under " << TAVO_SOURCE_DIR;
 

@@ -5,14 +5,13 @@
 // reason it stays as it is, fails the test.
 #include "client/common/ui/KeptWindows.h"
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QMap>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+#include "tests/support/SourceScan.h"
 
 #include <memory>
 
@@ -93,33 +92,7 @@ TEST(KeptWindows, TheWindowMadeLastGoesFirst)
 
 namespace {
 
-// The source without its comments and its string and character literals.
-QString CodeOnly(const QString& source)
-{
-    QString code;
-    code.reserve(source.size());
-    for (qsizetype i = 0; i < source.size(); ++i) {
-        const QChar c = source.at(i);
-        if (source.mid(i, 2) == QLatin1String("//")) {
-            const qsizetype end = source.indexOf(QLatin1Char('\n'), i);
-            i = (end < 0 ? source.size() : end) - 1;
-        } else if (source.mid(i, 2) == QLatin1String("/*")) {
-            const qsizetype end = source.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? source.size() : end + 1;
-        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            qsizetype j = i + 1;
-            for (; j < source.size() && source.at(j) != c; ++j) {
-                if (source.at(j) == QLatin1Char('\\'))
-                    ++j;
-            }
-            code += QLatin1Char(' ');
-            i = j;
-        } else {
-            code += c;
-        }
-    }
-    return code;
-}
+using tavo::test::CodeOnly;
 
 // The windows a source keeps for the rest of the run: a static pointer, or
 // a pointer at namespace scope, to a window it makes once. Each as its
@@ -207,21 +180,16 @@ bool HoldsWindows(const QString& path)
 
 QMap<QString, KeptIn> ScanClient(int& files)
 {
-    const QDir root(QStringLiteral(TAVO_SOURCE_DIR));
     QMap<QString, KeptIn> found;
     files = 0;
-    QDirIterator it(root.filePath(QStringLiteral("client")), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                    QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString relative = root.relativeFilePath(path);
-        QFile file(path);
-        if (!HoldsWindows(relative) || !file.open(QIODevice::ReadOnly))
+    const QMap<QString, QString> sources = tavo::test::SourceFiles(QStringLiteral(TAVO_SOURCE_DIR));
+    for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
+        if (!HoldsWindows(it.key()))
             continue;
         ++files;
-        const KeptIn kept = KeptWindowsOf(QString::fromUtf8(file.readAll()));
+        const KeptIn kept = KeptWindowsOf(it.value());
         if (!kept.classes.isEmpty())
-            found.insert(relative, kept);
+            found.insert(it.key(), kept);
     }
     return found;
 }

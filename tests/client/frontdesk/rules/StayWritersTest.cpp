@@ -6,13 +6,12 @@
 // the seam makes a stay's item. A file that writes a stay and is not listed
 // here, or a listed one whose stay names changed, fails the test until it
 // is judged and listed.
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QMap>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/SourceScan.h"
 
 #include <algorithm>
 
@@ -33,33 +32,7 @@ const QStringList kWrites{QStringLiteral("WriteGuarded"),  QStringLiteral("Write
                           QStringLiteral("DeleteRecord"),  QStringLiteral("DeleteItem"),
                           QStringLiteral("CreateDatabase"), QStringLiteral("CreateItem")};
 
-// The source without its comments and its string and character literals.
-QString CodeOnly(const QString& source)
-{
-    QString code;
-    code.reserve(source.size());
-    for (qsizetype i = 0; i < source.size(); ++i) {
-        const QChar c = source.at(i);
-        if (source.mid(i, 2) == QLatin1String("//")) {
-            const qsizetype end = source.indexOf(QLatin1Char('\n'), i);
-            i = (end < 0 ? source.size() : end) - 1;
-        } else if (source.mid(i, 2) == QLatin1String("/*")) {
-            const qsizetype end = source.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? source.size() : end + 1;
-        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            qsizetype j = i + 1;
-            for (; j < source.size() && source.at(j) != c; ++j) {
-                if (source.at(j) == QLatin1Char('\\'))
-                    ++j;
-            }
-            code += QLatin1Char(' ');
-            i = j;
-        } else {
-            code += c;
-        }
-    }
-    return code;
-}
+using tavo::test::CodeOnly;
 
 bool Names(const QString& code, const QString& name)
 {
@@ -198,20 +171,13 @@ QStringList Differences(const QMap<QString, StayUse>& found)
 
 QMap<QString, StayUse> ScanClient(int& files)
 {
-    const QDir root(QStringLiteral(TAVO_SOURCE_DIR));
     QMap<QString, StayUse> found;
-    files = 0;
-    QDirIterator it(root.filePath(QStringLiteral("client")), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                    QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        ++files;
-        const StayUse use = UseOf(QString::fromUtf8(file.readAll()));
+    const QMap<QString, QString> sources = tavo::test::SourceFiles(QStringLiteral(TAVO_SOURCE_DIR));
+    files = int(sources.size());
+    for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
+        const StayUse use = UseOf(it.value());
         if (use.flagged())
-            found.insert(root.relativeFilePath(path), use);
+            found.insert(it.key(), use);
     }
     return found;
 }
