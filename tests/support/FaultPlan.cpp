@@ -175,12 +175,14 @@ void FaultChannel::resetCount()
     m_fired = false;
     m_alsoFired = 0;
     m_words.clear();
+    m_databases.clear();
 }
 
 QString FaultChannel::SendCommand(const QString& request)
 {
     ++m_count;
     m_words.append(tavo::GetTagValue(request, tavo::protocol::kCommandTag));
+    m_databases.append(tavo::TrimBlanks(tavo::GetTagValue(request, tavo::protocol::arg::kDatabase)));
     if (beforeRequest) {
         const QString outer = std::exchange(m_request, request);
         std::optional<QString> outerSent = std::exchange(m_sentNow, std::nullopt);

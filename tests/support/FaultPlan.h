@@ -149,6 +149,8 @@ public:
     QString firedWord() const { return m_fired ? m_words.value(m_target - 1) : QString(); }
     // The command word of every request counted, in order.
     const QStringList& words() const { return m_words; }
+    // The database each request counted names ("" for none), in order.
+    const QStringList& databases() const { return m_databases; }
     // Runs before each request is sent (or refused): another desk's turn.
     std::function<void(int index)> beforeRequest;
     // While beforeRequest runs: sends the request about to go out at once,
@@ -175,6 +177,7 @@ private:
     int m_refuseLeft = 0;
     bool m_leftUnknown = false;
     QStringList m_words;
+    QStringList m_databases;
     // The request beforeRequest runs for, and its answer once sendNow sent it.
     QString m_request;
     std::optional<QString> m_sentNow;

@@ -38,6 +38,7 @@ struct RunSpec {
 struct RunOutput {
     int requests = 0;       // A's
     QStringList words;      // A's
+    QStringList databases;  // A's, the database each request names
     int takeover = 0;       // B's, when B went on after A stopped
     bool lateSent = false;  // A's late request went out among B's
 };
@@ -205,6 +206,7 @@ QStringList RunPair(const PairRow& row, const QString& templateDir, const RunSpe
     if (out) {
         out->requests = run.channel().count();
         out->words = run.channel().words();
+        out->databases = run.channel().databases();
         out->lateSent = lateSent;
     }
     if (b && !acted)
@@ -256,6 +258,7 @@ struct Plan {
     QString templateDir = QDir(holder.path()).filePath(QStringLiteral("start"));
     int n = 0;
     QStringList words;
+    QStringList databases;
 };
 
 // False (failures added) when the data cannot be made or A sent nothing.
@@ -267,6 +270,7 @@ bool Prepare(const PairRow& row, Plan& plan)
     Report(std::string(row.name) + ", desk A alone", RunPair(row, plan.templateDir, {0, false, 0}, &alone));
     plan.n = alone.requests;
     plan.words = alone.words;
+    plan.databases = alone.databases;
     if (plan.n == 0) {
         ADD_FAILURE() << row.name << ": desk A sent no request";
         return false;
@@ -469,9 +473,12 @@ int RunLateRequests(const PairRow& row, const LateRequests& sample)
     const int takeoverStride = whole ? 1 : std::max(sample.takeoverStride, 1);
     QList<int> points;
     int writes = 0;
-    for (int k = 1; k <= plan.n; ++k)
-        if (IsRecordWrite(plan.words.value(k - 1)) && writes++ % writeStride == 0)
+    for (int k = 1; k <= plan.n; ++k) {
+        const QString word = plan.words.value(k - 1);
+        if (sample.picked ? sample.picked(word, plan.databases.value(k - 1))
+                          : IsRecordWrite(word) && writes++ % writeStride == 0)
             points.append(k);
+    }
     int runs = 0;
     for (const int k : Shard(points, sample.shard, sample.shards)) {
         // B's work with A's request k landing after it: its requests counted.

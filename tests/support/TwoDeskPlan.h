@@ -176,6 +176,9 @@ int RunStopModes(const PairRow& row, const StopModes& modes);
 // from its own. Returns the number of runs.
 struct LateRequests {
     int writeStride = 1;
+    // When set, A's requests it picks by command word and database, each of
+    // them, in place of the stride's sample of A's record writes.
+    std::function<bool(const QString& word, const QString& database)> picked;
     int takeoverStride = 1;
     Successor successor = Successor::OtherDesk;
     int shard = 0;

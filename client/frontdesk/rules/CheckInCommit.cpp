@@ -661,16 +661,16 @@ bool CheckInCommit::commitRoom(FolioClaims& claims, const QString& room, const Q
     }
     // Read as every operation reads a stay it decides on: a guest his folio
     // does not list there (a stopped desk's late write) is taken out first.
-    // Read as its writer reads it, too: the stay's item is made first, and
-    // one still missing could take no guest, so nothing of the room is
-    // written.
+    // Read as its writer reads it, too: the stay's database and item are
+    // made first, and a database still missing could take no guest, so
+    // nothing of the room is written.
     const CheckedRead stay = stays.ReadStayToWrite(room, m_folios);
-    if (stay.outcome != ReadOutcome::Found) {
+    if (stay.outcome == ReadOutcome::Failed) {
         ShowRoomReadFailed(room);
         return false;
     }
     QList<QPair<QString, QString>> blocks = CompleteBlocks(element);
-    const QString read = stay.value;
+    const QString read = stay.outcome == ReadOutcome::Found ? stay.value : QString();
     // A bed held by a guest of the same name whom this workstation's own
     // earlier save was found to have checked in (and told so) is the clerk
     // retrying that check-in, whatever he corrected since: it stands, is

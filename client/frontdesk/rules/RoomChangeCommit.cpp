@@ -253,8 +253,8 @@ RoomChangeCommit::Result RoomChangeCommit::commit(const RoomChangeRequest& reque
     FolioClaims claims(m_api, m_login);
     const auto names = [&]() -> std::optional<QStringList> {
         // The new room's stay is read as its writer reads it (its database
-        // and item made first): one still missing is a room not read, and
-        // the change stops before any write. The old room's is looked at:
+        // and item made first): a database still missing is a room not
+        // read, and the change stops before any write. The old room's is looked at:
         // the change writes it only where it holds a moving guest.
         // Decided on as read under the claims: a guest his folio does not
         // list there is taken out then.

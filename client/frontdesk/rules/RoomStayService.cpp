@@ -85,7 +85,7 @@ void RoomStayService::ensureStayItem(const QString& room)
 {
     // Both fail harmlessly when the database and the item exist; their
     // answers are not looked at: the read that follows settles whether the
-    // item stands.
+    // database stands.
     const QString database = RoomStayDatabase(room);
     m_api.CreateDatabase(database);
     m_api.CreateItem(database, kRoomStayItem, QString());
@@ -93,12 +93,15 @@ void RoomStayService::ensureStayItem(const QString& room)
 
 namespace {
 
-// A stay read by its writer after its making: an item still not there is
-// nothing to write into, never an empty stay.
+// A stay read by its writer after its making: a database still not there is
+// nothing to write into, never an empty stay. An item not there under a
+// database that stands is an empty stay: the emptying write takes the item
+// out (another desk's may land between the making and this read), and the
+// writer's compare-and-set against an empty stay makes it again.
 StayRead AsWritersRead(const CheckedRead& read)
 {
     StayRead stay(read);
-    if (read.outcome == ReadOutcome::Missing) {
+    if (read.outcome == ReadOutcome::Missing && read.noDatabase) {
         stay.outcome = ReadOutcome::Failed;
         stay.value.clear();
         stay.unmade = true;

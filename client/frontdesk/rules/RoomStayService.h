@@ -147,9 +147,9 @@ private:
 QString ArrivalSubject(const QString& block);
 
 // A room's stay as its writer reads it (RoomStayService::ReadStay): a
-// CheckedRead whose Failed also covers a stay item still missing after its
-// making (`unmade`): there is nothing to write into, and its writer tells it
-// as it tells a read that got no answer.
+// CheckedRead whose Failed also covers a stay database still missing after
+// its making (`unmade`): there is nothing to write into, and its writer
+// tells it as it tells a read that got no answer.
 struct StayRead : CheckedRead {
     StayRead() = default;
     // A stay read as it stands, nothing made.
@@ -166,12 +166,16 @@ public:
     // check-out) reads the stay it is about to write. The stay database and
     // its item are made (建库, 建项目: their answers are not looked at, both
     // fail harmlessly when the database and the item stand), then the stay
-    // is read. To its writer an item that is not there is never an empty
+    // is read. To its writer a database that is not there is never an empty
     // stay: one still missing after its making (the making refused) is a
     // failure of its own kind, Failed with `unmade` set, and the writer
     // stops before any write of that room, telling it as its own failed
-    // read. A stay read without making it (the looks below, ReadKfrzxx) is
-    // Missing when its item is not there: that room holds nobody.
+    // read. An item not there under a database that stands is Missing, an
+    // empty stay: the write that empties a stay takes its item out (another
+    // desk's may land between the making and the read), and the writer's
+    // compare-and-set against an empty stay makes it again. A stay read
+    // without making it (the looks below, ReadKfrzxx) is Missing when its
+    // item is not there: that room holds nobody.
     StayRead ReadStay(const QString& room);
     // ReadStay's stay; "" also when it cannot be read or made.
     QString GetRmRec(const QString& room);
@@ -205,7 +209,7 @@ public:
     // it.
     QMap<QString, CheckedRead> ReadStaysOfFolios(const QStringList& rooms, FolioRegisterApi& folios);
     // The stays of `written`, which the caller is about to write, read as
-    // ReadStay reads a stay for its writer (made first; an item still
+    // ReadStay reads a stay for its writer (made first; a database still
     // missing is Failed, `unmade`), beside those of `looked`, read as
     // ReadStaysOfFolios reads them; all in one reading: every stay first,
     // then the guests' folios, each once.

@@ -422,6 +422,9 @@ struct MakingCase {
     const char* name;
     const char* room;
     bool item;  // 建项目 refused (else 建库)
+    // The change goes on at once: the stay's database stands, so its item
+    // missing is an empty stay the change's write makes again.
+    bool moves;
 };
 
 void PrintTo(const MakingCase& c, std::ostream* os) { *os << c.name; }
@@ -430,11 +433,12 @@ class RoomChangeIntoAStayNotMade : public RoomChangeAtTheWindow, public ::testin
 
 // The new room has no stay item: 203 was never occupied and has no stay file,
 // 202's stay item went with its last guest. The change makes it before it
-// reads the stay it will write, and that making is refused once. The item
+// reads the stay it will write, and that making is refused once. A stay file
 // still missing is no empty room to move into: the clerk is told the room
 // could not be read, and nothing moved (李四 in 102, F1 as before, both
 // rooms' records as they were, nothing kept or logged); the boxes keep the
-// change, and the clerk's confirm again moves him.
+// change, and the clerk's confirm again moves him. 202's file stands: its
+// item missing is the empty stay its last guest left, and he moves at once.
 TEST_P(RoomChangeIntoAStayNotMade, MovesNobodyAndTheConfirmAgainMovesHim)
 {
     const MakingCase& c = GetParam();
@@ -450,6 +454,20 @@ TEST_P(RoomChangeIntoAStayNotMade, MovesNobodyAndTheConfirmAgainMovesHim)
     network.refuseMaking = [&](const QString& d, const QString& i) {
         return d == RoomStayDatabase(room) && (c.item ? i == kRoomStayItem : i.isEmpty());
     };
+    if (c.moves) {
+        const int mark = run.mark();
+        ASSERT_TRUE(moveLiSi(room));
+        ASSERT_TRUE(network.fired());
+        EXPECT_EQ(run.messagesSince(mark), QStringList());
+        EXPECT_EQ(roomsHolding(kLiSi, rooms), QStringList{room});
+        EXPECT_EQ(roomsOfF1(), (QStringList{QStringLiteral("101"), room}));
+        EXPECT_EQ(roomField(QStringLiteral("102"), kRoomGuestsTag), QStringLiteral("0"));
+        EXPECT_EQ(roomField(room, kRoomGuestsTag), QStringLiteral("1"));
+        EXPECT_EQ(roomField(room, kRoomStatusTag), QStringLiteral("住房"));
+        EXPECT_TRUE(KeptRoomChanges().isEmpty());
+        EXPECT_EQ(HotelInvariants(run, rooms, {kF0, kF1, kF2}), QStringList());
+        return;
+    }
     const int mark = run.mark();
     ASSERT_TRUE(moveLiSi(room));
     ASSERT_TRUE(network.fired());
@@ -482,8 +500,8 @@ TEST_P(RoomChangeIntoAStayNotMade, MovesNobodyAndTheConfirmAgainMovesHim)
 }
 
 const MakingCase kMakingCases[] = {
-    {"203 never occupied, its stay file's making refused", "203", false},
-    {"202 emptied, its stay item's making refused", "202", true},
+    {"203 never occupied, its stay file's making refused", "203", false, false},
+    {"202 emptied, its stay item's making refused", "202", true, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Refused, RoomChangeIntoAStayNotMade, ::testing::ValuesIn(kMakingCases),

@@ -958,6 +958,23 @@ INSTANTIATE_TEST_SUITE_P(Settlements, LateRequestSweeps, ::testing::ValuesIn(Sha
                              return CamelCaseName(info.param.name) + ShardName(info.param.shard, info.param.shards);
                          });
 
+// The stalled check-out's late emptying of 102's stay landing before each
+// request of the takeover, every one: among them between the takeover's
+// making of that stay and its read. The emptying takes the stay's item out;
+// the takeover reads an empty stay there, which its own write makes again,
+// and finishes the check-out (never a stay it could not make, leaving the
+// guest listed in a room whose stay lacks him).
+TEST(LateStayEmptying, AStayEmptiedBetweenTheTakeoversMakingAndItsReadIsAnEmptyStay)
+{
+    FolioClaimTiming().leaseMs = 600;
+    LateRequests sample;
+    sample.picked = [](const QString& word, const QString& database) {
+        return word == QStringLiteral("替换记录") && database == RoomStayDatabase(QStringLiteral("102"));
+    };
+    EXPECT_GT(RunLateRequests(StoppedRow("partial check-out", {QStringLiteral("102")}, false), sample), 0);
+    FolioClaimTiming() = ClaimTiming();
+}
+
 // ---- a check-out killed after a room's release, then the night audit ----
 
 // The hotel's invariants and the outcomes told, and the folio checked out:

@@ -387,11 +387,13 @@ TEST_F(RoomChangeCommitTest, AFailedReadStopsBeforeAnyWrite)
 }
 
 // 518 has never been used: the change makes its stay's database and item
-// before it reads the stay it will write. One making refused leaves the item
-// missing: that is no empty room to move into but a room not read, so the
-// change stops before any write (no folio, record or stay touched, nothing
-// kept), tells it as it tells a room it could not read, and the same click
-// again moves the guest.
+// before it reads the stay it will write. The database's making refused
+// leaves no file: that is no empty room to move into but a room not read, so
+// the change stops before any write (no folio, record or stay touched,
+// nothing kept), tells it as it tells a room it could not read, and the same
+// click again moves the guest. Under a file that stands, the item's making
+// refused leaves the empty stay a last guest's leaving leaves: the change's
+// write makes the item, and the guest moves at once.
 TEST_F(RoomChangeCommitTest, ANewRoomsStayThatCouldNotBeMadeStopsTheChangeBeforeAnyWrite)
 {
     const struct {
@@ -414,6 +416,15 @@ TEST_F(RoomChangeCommitTest, ANewRoomsStayThatCouldNotBeMadeStopsTheChangeBefore
                 return QStringLiteral("<ERROR>\r\n数据库写入错误！\r\n</ERROR>\r\n");
             return std::nullopt;
         };
+        if (c.databaseStands) {
+            EXPECT_EQ(commit(), RoomChangeCommit::Result::Done) << c.what;
+            EXPECT_GE(refused, 1) << c.what;  // counts every making of the item, the refused first
+            EXPECT_TRUE(sink.messageTexts().isEmpty()) << sink.messageTexts().join(" / ").toStdString();
+            EXPECT_TRUE(stayOf("518").value_or(QString()).contains("<客人姓名>甲</客人姓名>")) << c.what;
+            EXPECT_EQ(recordOf("518", "住客数"), "1") << c.what;
+            EXPECT_EQ(recordOf("412", "住客数"), "0") << c.what;
+            continue;
+        }
         EXPECT_EQ(commit(), RoomChangeCommit::Result::Refused) << c.what;
         EXPECT_EQ(refused, 1) << c.what;
         EXPECT_EQ(sink.messageTexts(), QStringList{"客房：518 数据读取失败，请重试！"}) << c.what;

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace hostra;
 namespace cmd = tavo::protocol::cmd;
 using Kind = tavo::ui::RecordingMessageSink::Kind;
@@ -78,9 +80,12 @@ TEST_F(RoomStayServiceTest, AFailedReadIsToldFromAnEmptyRoomButGivesEmptyText)
 }
 
 // What a writer of a stay reads (ReadStay, ReadStayToWrite,
-// ReadStaysToWrite): the stay's database and item made first, and an item
-// still missing after that is a failed read of its own kind (`unmade`),
-// never an empty stay; a read that got no answer fails as before. A look
+// ReadStaysToWrite): the stay's database and item made first, and a
+// database still missing after that is a failed read of its own kind
+// (`unmade`), never an empty stay; an item missing under a database that
+// stands is an empty stay (the emptying write takes the item out, and may
+// land between the making and the read); a read that got no answer fails as
+// before. A look
 // (ReadStaysOfFolios, or a room passed as looked) makes nothing, and an item
 // that is not there is Missing: that room holds nobody.
 TEST_F(RoomStayServiceTest, AStayItemStillMissingAfterItsMakingFailsItsWritersRead)
@@ -94,12 +99,16 @@ TEST_F(RoomStayServiceTest, AStayItemStillMissingAfterItsMakingFailsItsWritersRe
         bool readRefused;
         ReadOutcome outcome;
         bool unmade;
+        // The stay held a guest at its making, and another desk's write
+        // emptying it landed just before the read.
+        bool emptiedBeforeRead = false;
     } cases[] = {
         {"made", QString(), false, false, ReadOutcome::Found, false},
         {"建库 refused", cmd::kCreateDatabase, false, false, ReadOutcome::Failed, true},
-        {"建项目 refused", cmd::kCreateItem, true, false, ReadOutcome::Failed, true},
+        {"建项目 refused", cmd::kCreateItem, true, false, ReadOutcome::Missing, false},
         {"建库 refused, the item stands", cmd::kCreateDatabase, true, false, ReadOutcome::Found, false},
         {"the read unanswered", QString(), false, true, ReadOutcome::Failed, false},
+        {"emptied by another desk after its making", QString(), true, false, ReadOutcome::Missing, false, true},
     };
     for (const Via via : {Via::ReadStay, Via::ToWrite, Via::StaysToWrite}) {
         for (const auto& c : cases) {
@@ -109,9 +118,15 @@ TEST_F(RoomStayServiceTest, AStayItemStillMissingAfterItsMakingFailsItsWritersRe
                 store.putItem(db, QStringLiteral("其他"), {});
             if (c.databaseStands && c.outcome == ReadOutcome::Found)
                 store.putItem(db, kRoomStayItem, {});
+            if (c.emptiedBeforeRead)
+                store.putItem(db, kRoomStayItem, {{QStringLiteral("客人01"), QStringLiteral("<客人姓名>张三</客人姓名>")}});
             store.clearRequests();
             int refused = 0;
+            bool emptied = false;
             store.interceptor = [&](const FakeRvlStore::Request& r) -> std::optional<QString> {
+                // The emptying write takes the stay's item out, as the server's does.
+                if (c.emptiedBeforeRead && r.command == cmd::kReadRecord && !std::exchange(emptied, true))
+                    store.setDatabase(db);
                 if (r.command == c.refused && r.arg(tavo::protocol::arg::kDatabase) == db && refused++ == 0)
                     return kRefused;
                 if (c.readRefused && r.command == cmd::kReadRecord)

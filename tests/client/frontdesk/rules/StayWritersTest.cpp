@@ -1,8 +1,9 @@
 // Every writer of a room's stay in the client, listed. A writer reads the
 // stay it is about to write through RoomStayService's one seam (ReadStay,
-// ReadStayToWrite, ReadStaysToWrite), which makes the stay's item first and
-// tells an item still missing after that as a failed read, never as an
-// empty stay; or it writes only over a stay it found, making nothing. Only
+// ReadStayToWrite, ReadStaysToWrite), which makes the stay's database and
+// item first and tells a database still missing after that as a failed
+// read, never as an empty stay; or it writes only over a stay it found,
+// making nothing. Only
 // the seam makes a stay's item. A file that writes a stay and is not listed
 // here, or a listed one whose stay names changed, fails the test until it
 // is judged and listed.
@@ -76,7 +77,7 @@ StayUse UseOf(const QString& source)
 // How a listed file reads the stays it writes.
 enum class Reads {
     Seam,         // the seam itself: the one maker of a stay's item
-    ThroughSeam,  // writes stays it reads through the seam: an item still missing stops it
+    ThroughSeam,  // writes stays it reads through the seam: a database still missing stops it
     FoundOnly,    // writes only over a stay it read and found; makes nothing
     SeamOnly,     // reads through the seam for a writer that follows; writes no stay itself
     NoStay,       // names the stay's database beside writes of other records only
