@@ -22,6 +22,8 @@
 #include <QSet>
 #include <QTimer>
 
+#include <vector>
+
 using namespace hostra;
 using namespace hostra::test;
 using namespace hostra::test::walk;
@@ -338,6 +340,17 @@ const QList<Save>& Saves()
     return saves;
 }
 
+// The saves filled and saved here; one that works as it opens has its boxes
+// walked as it opens (TypeOverOpenWalk).
+std::vector<int> FilledSaves()
+{
+    std::vector<int> filled;
+    for (int i = 0; i < int(Saves().size()); ++i)
+        if (Saves().at(i).fill)
+            filled.push_back(i);
+    return filled;
+}
+
 class TypeOverSaveWalk : public DeskWalk, public ::testing::WithParamInterface<int> {
 protected:
     void saveAndCheck(const Save& save, QWidget* opened, const QSet<QWidget*>& before, ClerksTyping& typing)
@@ -375,8 +388,6 @@ INSTANTIATE_TEST_SUITE_P(EveryMenuWindow, TypeOverOpenWalk, ::testing::ValuesIn(
 TEST_P(TypeOverSaveWalk, TheBoxesThatKeepOrGetAValueAtTheSaveAreTypedOverOrTheRecordsFields)
 {
     const Save& save = Saves().at(GetParam());
-    if (!save.fill)
-        GTEST_SKIP() << "works as it opens: its boxes are walked as it opens";
     if (save.seed) {
         save.seed(*this);
         if (HasFatalFailure())
@@ -412,7 +423,7 @@ TEST_P(TypeOverSaveWalk, TheBoxesThatKeepOrGetAValueAtTheSaveAreTypedOverOrTheRe
     CloseWindowsOpenedSince(before);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryWindowThatSaves, TypeOverSaveWalk, ::testing::Range(0, int(Saves().size())),
+INSTANTIATE_TEST_SUITE_P(EveryWindowThatSaves, TypeOverSaveWalk, ::testing::ValuesIn(FilledSaves()),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return Saves().at(info.param).window.toStdString();
                          });
