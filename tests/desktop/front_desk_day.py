@@ -63,7 +63,8 @@ With --part the day runs one part on a desktop of its own, the log-in first:
 walk-ins and the check-out between them), "records" (a walk-in, the kept
 folio's owner, the department and the record card), "typing" (the fee
 window typed into while the server is stopped), "exit" (the menu's exit
-with windows open, and during a save), "lost-login" (the server restarted under the fee
+with windows open, and the fee window built anew after it), "exit-save" (the
+menu's exit during a save), "lost-login" (the server restarted under the fee
 window), "slips" (签单记账 typed over and closed during its save) or "menu" (the main
 menu's windows, with --share K/N the K-th of N runs of its functions), on a
 screen of --screen's size (1600x1000 by default), so that no run is long on
@@ -173,7 +174,8 @@ def overlaps(a, b):
 
 # The day's parts, each a desktop run of its own (--part): the whole day
 # runs them one after another on one desktop.
-PARTS = ("reminder", "check-out", "records", "typing", "exit", "lost-login", "slips", "menu", "card-number", "day")
+PARTS = ("reminder", "check-out", "records", "typing", "exit", "exit-save", "lost-login", "slips", "menu", "card-number",
+         "day")
 
 # The open folios the typing part finds: the older typed over the newer,
 # which the fee window shows as it opens. Each pays for itself.
@@ -254,7 +256,7 @@ class Day:
             self.write_open_folios((("080000", "USER", "201"),))
         if self.part in ("typing", "day"):
             self.write_open_folios(TYPING_FOLIOS)
-        if self.part in ("exit", "lost-login"):
+        if self.part in ("exit", "exit-save", "lost-login"):
             self.write_open_folios((EXIT_FOLIO,))
         if self.part == "slips":
             self.write_open_folios(TYPING_FOLIOS)
@@ -1082,6 +1084,7 @@ class Day:
             self.card_number_typed_over()
         if self.part == "exit":
             self.exit_with_windows_open()
+        if self.part == "exit-save":
             self.exit_during_a_save()
         if self.part == "lost-login":
             self.lost_login_told()
@@ -1134,17 +1137,11 @@ class Day:
             if self.desktop.find_window(title):
                 raise DesktopError("%r is shown after the exit" % self.desktop.find_window(title).title)
         self.check_login_in_front(login, keyboard=not clicked_away)
+        self.fee_window_built_anew(folio)
 
-    def exit_during_a_save(self):
+    def fee_window_built_anew(self, folio):
         """Logged in again, the clerk finds the fee window built anew, without
-        the deposit he typed before the exit. He adds a deposit while the
-        server is stopped and presses the menu's power button meanwhile: the
-        exit waits for the save (the fee window and the menu stay, no login
-        window comes, while the server is stopped); once the server goes on
-        the deposit is stored, once, and then no window of his works on: the
-        fee window and the menu close and the login window comes in front. A
-        click where 增加 was and an amount typed store nothing more."""
-        folio = time.strftime("%y%m%d") + EXIT_FOLIO[0]
+        the deposit he typed before the exit."""
         self.log_in_again()
         fee = self.open_function("alt+s", 1, "^账号账务详细信息清单")
         self.folio_shown(fee, FEE_FOLIO, FEE_GUEST, folio, EXIT_FOLIO[1])
@@ -1152,6 +1149,18 @@ class Day:
         for spot, typed in ((FEE_AMOUNT, "500"), (FEE_REMARK, "收据001")):
             if fee.copied_text(*spot) == typed:
                 raise DesktopError("the fee window opened again shows %r typed before the exit" % typed)
+
+    def exit_during_a_save(self):
+        """The clerk adds a deposit while the server is stopped and presses the
+        menu's power button meanwhile: the exit waits for the save (the fee
+        window and the menu stay, no login window comes, while the server is
+        stopped); once the server goes on the deposit is stored, once, and
+        then no window of his works on: the fee window and the menu close and
+        the login window comes in front. A click where 增加 was and an amount
+        typed store nothing more."""
+        folio = time.strftime("%y%m%d") + EXIT_FOLIO[0]
+        fee = self.open_function("alt+s", 1, "^账号账务详细信息清单")
+        self.folio_shown(fee, FEE_FOLIO, FEE_GUEST, folio, EXIT_FOLIO[1])
         fee.fill(*FEE_AMOUNT, "300")
         fee.fill(*FEE_REMARK, "收据001")
         fee_at = fee.client_rect()
