@@ -154,6 +154,16 @@ void TakeAsRecordField(QWidget& box)
         typeOver->takeAsProgramValue(false);
 }
 
+void TakeAs(const QList<QWidget*>& boxes, bool proposals)
+{
+    for (QWidget* box : boxes) {
+        if (proposals)
+            TakeAsProposal(*box);
+        else
+            TakeAsRecordField(*box);
+    }
+}
+
 FollowingCopy::FollowingCopy(QLineEdit& copy, QLineEdit& source) : QObject(&copy), m_copy(&copy), m_source(&source)
 {
     connect(&source, &QLineEdit::textChanged, this, [this] {
@@ -161,7 +171,6 @@ FollowingCopy::FollowingCopy(QLineEdit& copy, QLineEdit& source) : QObject(&copy
             follow();
     });
     // The clerk's own 工号, or a value the program put in for another reason.
-    connect(&copy, &QLineEdit::textEdited, this, [this] { m_following = false; });
     connect(&copy, &QLineEdit::textChanged, this, [this] {
         if (!m_copying)
             m_following = false;

@@ -19,6 +19,7 @@
 // read-only boxes, or date and number pickers.
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QObject>
 
@@ -46,6 +47,8 @@ void TakeAsProposal(QWidget& box);
 // clicked (Tab selects it whole as in any box). Nothing for a box without
 // TypeOverValue.
 void TakeAsRecordField(QWidget& box);
+// Each box taken as a proposal, or as a field of the record loaded.
+void TakeAs(const QList<QWidget*>& boxes, bool proposals);
 
 // A box the program filled with a copy of another box's text (the 工号
 // copied from the 编号) shows the source's text as the clerk types there,

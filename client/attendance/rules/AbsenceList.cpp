@@ -143,6 +143,14 @@ QList<int> RevisableOf(const QList<int>& revised)
 
 }  // namespace
 
+void ShowAbsenceRevision(QStringList& row, const QString& element)
+{
+    for (const int c : kRevisableAbsenceCols) {
+        if (c < row.size())
+            row[c] = tavo::GetTagValue(element, AbsenceGridHeaders().at(c));
+    }
+}
+
 QList<int> ClickRevisedAbsenceColumns(int col)
 {
     using namespace absence_col;

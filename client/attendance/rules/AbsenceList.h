@@ -189,5 +189,8 @@ QString AbsenceNaming(const QStringList& row);
 QString AbsenceToldName(const QStringList& row);
 // The data row of an element of the list's text (序号 empty).
 QStringList AbsenceRowOf(const QString& element);
+// The row as the absence stands: its revisable cells (class, amount, note,
+// reviser, date) from the element.
+void ShowAbsenceRevision(QStringList& row, const QString& element);
 
 }  // namespace hostra

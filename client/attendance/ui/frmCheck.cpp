@@ -862,9 +862,7 @@ std::optional<KeptFound> frmCheck::keptFound(const KeptWrite& e, const WriteSett
             if (absences.Matrix().RowData(r) != e.key)
                 continue;
             QStringList cells = absences.Matrix().RowTexts(r);
-            using namespace absence_col;
-            for (const int c : {kClass, kAmount, kNote, kReviser, kDate})
-                cells[c] = tavo::GetTagValue(found.current, AbsenceGridHeaders().at(c));
+            ShowAbsenceRevision(cells, found.current);
             absences.Matrix().SetRowTexts(r, cells);
             what = AbsenceToldName(cells);
         }
@@ -1083,9 +1081,7 @@ void frmCheck::SaveQqXd(const QString& day, const QList<int>& revised)
         // The row shows its absence as it now stands: what another desk
         // revised since the list was filled, beside this revision.
         QStringList shown = grid.Matrix().RowTexts(row);
-        using namespace absence_col;
-        for (const int c : {kClass, kAmount, kNote, kReviser, kDate})
-            shown[c] = tavo::GetTagValue(stands, AbsenceGridHeaders().at(c));
+        ShowAbsenceRevision(shown, stands);
         grid.Matrix().SetRowTexts(row, shown);
     }
     if (self && written == AbsenceRevisionWrite::Unconfirmed)

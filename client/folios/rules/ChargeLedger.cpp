@@ -96,6 +96,18 @@ void DropToldPostings(UnconfirmedWrites& pending)
             pending.drop(kept.database, kept.item, kept.key);
 }
 
+// The folio's entry (db, item, key, as stored) owed its copy in the journal
+// of `day`, kept guarded: the backlog writes it only once it finds the entry
+// standing and no journal of its day holding the copy.
+JournalBacklog::Copy GuardedCopy(const QString& folio, const QString& db, const QString& item, const QString& key,
+                                 const QString& record, const QDate& day)
+{
+    JournalBacklog::Copy copy{ChargeJournalDb(item, day), item, SetTagValue(record, kFolioTag, folio),
+                              db, key, ValueDigest(record)};
+    copy.guarded = true;
+    return copy;
+}
+
 }  // namespace
 
 QString EntryLabel(const QString& item, const QString& record)
@@ -601,10 +613,7 @@ PostingResult ChargeLedger::saveBills(const QString& folio, int kind, const QStr
     // The copy that follows an entry whose write could not be settled: into
     // today's journal once the entry is found standing.
     const auto following = [&](const QString& key, const QString& value) {
-        JournalBacklog::Copy copy{ChargeJournalDb(item, m_clock.today()), item, SetTagValue(value, kFolioTag, folio),
-                                  db, key, ValueDigest(value)};
-        copy.guarded = true;
-        return copy;
+        return GuardedCopy(folio, db, item, key, value, m_clock.today());
     };
     // A posting an earlier click could not settle is settled first, by the
     // claim (a window settles its folio's before it asks and posts, so it
@@ -1358,10 +1367,7 @@ bool ChargeLedger::CopyIfMissing(const QString& folio, ChargeKind kind, const QL
             kept = true;
             if (m_backlog.holds(db, item, entry.key, false, entry.record))
                 continue;
-            JournalBacklog::Copy copy{ChargeJournalDb(item, day), item, SetTagValue(entry.record, kFolioTag, folio),
-                                      db, entry.key, ValueDigest(entry.record)};
-            copy.guarded = true;
-            m_backlog.add(copy);
+            m_backlog.add(GuardedCopy(folio, db, item, entry.key, entry.record, day));
         }
         m_leftToHolder.insert(folio);
         return !kept;
@@ -1419,9 +1425,7 @@ bool ChargeLedger::CopyIfMissing(const QString& folio, ChargeKind kind, const QL
         // Missing: kept guarded, so that the backlog writes it only once it
         // finds the entry standing and no journal of its day holding its
         // copy, now or, should this write fail, at the next login.
-        JournalBacklog::Copy kept{ChargeJournalDb(item, day), item, copy, db, entry.key, ValueDigest(entry.record)};
-        kept.guarded = true;
-        m_backlog.add(kept);
+        m_backlog.add(GuardedCopy(folio, db, item, entry.key, entry.record, day));
         owed.append(entry);
     }
     if (owed.isEmpty())

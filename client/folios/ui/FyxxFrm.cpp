@@ -280,11 +280,15 @@ void FyxxFrm::BuildTabs()
         auto* panelFields = new QGridLayout(panel);
         int n = 0;
         for (const PanelField& field : spec.fields) {
+            // What the panel keeps from the last entry or proposes (the
+            // time, a credit limit, an amount tidied) is typed over; a
+            // date picker never is.
             QWidget* box = nullptr;
             if (field.kind == FieldKind::Combo) {
                 auto* combo = new QComboBox(panel);
                 combo->setEditable(true);
                 combo->setInsertPolicy(QComboBox::NoInsert);
+                TypeOverValue(*combo);
                 box = combo;
             } else if (field.kind == FieldKind::Date) {
                 auto* date = new QDateEdit(panel);
@@ -292,18 +296,13 @@ void FyxxFrm::BuildTabs()
                 date->setCalendarPopup(true);
                 box = date;
             } else {
-                box = new QLineEdit(panel);
+                auto* edit = new QLineEdit(panel);
+                TypeOverValue(*edit);
+                box = edit;
             }
             box->setObjectName(QString::fromLatin1(field.name));
-            // What the panel keeps from the last entry or proposes (the
-            // time, a credit limit, an amount tidied) is typed over.
-            if (auto* edit = qobject_cast<QLineEdit*>(box)) {
-                TypeOverValue(*edit);
-                m_entryBoxes[spec.kind].append(edit);
-            } else if (auto* combo = qobject_cast<QComboBox*>(box)) {
-                TypeOverValue(*combo);
-                m_entryBoxes[spec.kind].append(combo);
-            }
+            if (field.kind != FieldKind::Date)
+                m_entryBoxes[spec.kind].append(box);
             panelFields->addWidget(new QLabel(QString::fromUtf16(field.caption), panel), n / 4, (n % 4) * 2);
             panelFields->addWidget(box, n / 4, (n % 4) * 2 + 1);
             ++n;

@@ -132,22 +132,21 @@ QdjzFrm::QdjzFrm(ProtocolApi& api, JzhxxFrm& folioView, QWidget* parent)
                      {"Jssl", u"数量", false},    {"Xfje", u"消费金额", false}, {"Xfsm", u"说明备注", false}};
     int n = 0;
     for (const auto& f : panelSpec) {
+        // What the panel keeps from the last slip, or proposes from the
+        // category, is typed over.
         QWidget* box = nullptr;
         if (f.combo) {
             auto* list = new QComboBox(panel);
             list->setEditable(true);
             list->setInsertPolicy(QComboBox::NoInsert);
+            TypeOverValue(*list);
             box = list;
         } else {
-            box = new QLineEdit(panel);
+            auto* edit = new QLineEdit(panel);
+            TypeOverValue(*edit);
+            box = edit;
         }
         box->setObjectName(QString::fromLatin1(f.name));
-        // What the panel keeps from the last slip, or proposes from the
-        // category, is typed over.
-        if (auto* list = qobject_cast<QComboBox*>(box))
-            TypeOverValue(*list);
-        else
-            TypeOverValue(*static_cast<QLineEdit*>(box));
         m_entryBoxes.append(box);
         panelFields->addWidget(new QLabel(QString::fromUtf16(f.caption), panel), n / 3, (n % 3) * 2);
         panelFields->addWidget(box, n / 3, (n % 3) * 2 + 1);

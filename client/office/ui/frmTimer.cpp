@@ -457,13 +457,7 @@ void frmTimer::Prepare()
 
 void frmTimer::TakeProposedAs(bool proposals)
 {
-    for (QWidget* box : {static_cast<QWidget*>(m_rwdh), static_cast<QWidget*>(m_rwzl),
-                         static_cast<QWidget*>(m_rwzt), static_cast<QWidget*>(m_sssj)}) {
-        if (proposals)
-            TakeAsProposal(*box);
-        else
-            TakeAsRecordField(*box);
-    }
+    TakeAs({m_rwdh, m_rwzl, m_rwzt, m_sssj}, proposals);
 }
 
 QStringList frmTimer::TaskCells() const

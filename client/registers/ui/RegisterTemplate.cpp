@@ -163,12 +163,7 @@ QWidget* RegisterTemplate::BuildControl(const RegisterColumn& column, QWidget* p
 
 void RegisterTemplate::TakeFieldsAs(bool proposals)
 {
-    for (QWidget* control : std::as_const(m_controls)) {
-        if (proposals)
-            TakeAsProposal(*control);
-        else
-            TakeAsRecordField(*control);
-    }
+    TakeAs(m_controls.values(), proposals);
 }
 
 void RegisterTemplate::BuildWindow()
