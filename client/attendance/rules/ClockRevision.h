@@ -124,8 +124,9 @@ WriteScope AttendanceCheckScope();
 QString ClockRowEqual(const QStringList& row);
 QString ClockRecordEqual(const QString& key, const QString& record);
 // Whether a told revision still stands at the click: its record, read again,
-// still holds the revision it was told with (not deleted, not revised since
-// here or at another desk).
+// still holds what the told revision wrote in the columns it revised (not
+// deleted, those columns not revised since here or at another desk; another
+// column changed elsewhere leaves it standing: RowHoldsRevision).
 StandingCheck ClockRevisionStands(ProtocolApi& api);
 // The record as the keeper's file names it, with nothing personal in it:
 // "考勤（03-09 12:05:00）" (the click names the employee, ClockRowToldName).
