@@ -190,10 +190,20 @@ TEST_F(AbsenceListTest, ARevisionWritesItsOwnElementsRevisableTagsOnly)
 {
     ASSERT_EQ(StoreAbsenceList(store, kDay, {Row("1", "0001", "早班", "事假", "1.0"), Row("2", "0002", "午班", "迟到", "5")}),
               AbsenceStore::Stored);
-    QStringList revised = Row("1", "9999", "别的班", "病假", "0.5", QString());
+    // A row of another absence (the element renamed under the grid by a
+    // store elsewhere) writes nothing into it.
+    const QString untouched = store.record(kDb, kAbsenceItem, QStringLiteral("2")).value_or(QString());
+    EXPECT_EQ(SaveAbsenceRevision(store, kDay, QStringLiteral("2"), Row("1", "9999", "别的班", "病假", "0.5", QString()),
+                                  kAllRevisable),
+              AbsenceRevisionWrite::Moved);
+    EXPECT_EQ(store.record(kDb, kAbsenceItem, QStringLiteral("2")).value_or(QString()), untouched);
+    // The row's own absence: its 姓名 cell out of date is not written either.
+    QStringList revised = Row("1", "0002", "午班", "病假", "0.5", QString());
+    revised[absence_col::kName] = QStringLiteral("别的名字");
     EXPECT_EQ(SaveAbsenceRevision(store, kDay, QStringLiteral("2"), revised, kAllRevisable), AbsenceRevisionWrite::Written);
     const QString second = store.record(kDb, kAbsenceItem, QStringLiteral("2")).value_or(QString());
     EXPECT_EQ(GetTagValue(second, QStringLiteral("编号")), QStringLiteral("0002"));
+    EXPECT_EQ(GetTagValue(second, QStringLiteral("姓名")), QStringLiteral("员工0002"));
     EXPECT_EQ(GetTagValue(second, QStringLiteral("班次名称")), QStringLiteral("午班"));
     EXPECT_EQ(GetTagValue(second, QStringLiteral("缺勤类别")), QStringLiteral("病假"));
     EXPECT_EQ(GetTagValue(second, QStringLiteral("缺勤折算")), QStringLiteral("0.5"));
@@ -209,6 +219,7 @@ TEST_F(AbsenceListTest, ARevisionWritesItsOwnElementsRevisableTagsOnly)
     EXPECT_FALSE(store.record(kDb, kAbsenceItem, QStringLiteral("3")).has_value());
 
     store.scriptReply(cmd::kReplaceRecord, QStringLiteral("<ERROR>x</ERROR>"), 2);
+    revised = Row("1", "0001", "早班", "病假", "0.5", QString());
     EXPECT_EQ(SaveAbsenceRevision(store, kDay, QStringLiteral("1"), revised, kAllRevisable), AbsenceRevisionWrite::Failed);
 
     // Its answer lost and the element not readable: kept for the next click.
