@@ -55,6 +55,16 @@ const QList<Place>& KnownPlaces()
          "element"},
         {"client/common/rules/RecordRows.cpp", "SaveListRecord", 1, N::WholeOnly, {},
          "a list widget's lines stored whole and read whole"},
+        {"client/partners/ui/RecentAccessList.cpp", "RecentAccessList::WriteBack", 1, N::WholeOnly, {},
+         "a recently opened list, stored whole by its own window and read whole"},
+        {"client/frontdesk/rules/BoardSettings.cpp", "BuildSettingFlags", 1, N::WholeOnly, {},
+         "the board's shown statuses, floors and types, one flag per position, each record stored whole by the "
+         "board's settings"},
+        {"client/personnel/rules/EmployeeSubTable.cpp", "EmployeeSubTable::toText", 1, N::WholeOnly, {},
+         "an employee's sub-table rows, written only with the employee's record whole (its editors read and "
+         "write the record, never one row)"},
+        {"client/common/rules/QueryCondition.cpp", "AddSQL", 1, N::NotStored, {},
+         "the condition rows of a search request"},
         {"client/personnel/ui/ShiftRows.cpp", "ShiftRows::copy", 1, N::NotStored, {},
          "the shift rows copied for a paste, kept in memory"},
         {"client/folios/rules/NightAudit.cpp", "NightAudit::followMoved", 1, N::Identified,
@@ -104,14 +114,15 @@ const QMap<QString, QList<SeamCheck>>& SeamChecks()
 
 using tavo::test::CodeOnly;
 
-// An element named by a number computed here: set into a text under a name
-// made by QString::number or a naming function (…Name, …Slot, …Tag, …),
-// or a record key made of a row's number.
+// An element named by a number computed here: set or appended into a text
+// under a name made by QString::number or a naming function (…Name, …Slot,
+// …Tag, Position, Label, …), or a record key made of a row's number.
 const QRegularExpression& NamingPattern()
 {
     static const QRegularExpression pattern(QStringLiteral(
-        "SetTagValue\\s*\\(\\s*[\\w.>\\-]+\\s*,\\s*(?:QString::number|[A-Z]\\w*(?:Name|Label|Position|Slot|Tag|Digits))"
-        "\\s*\\(|\\bkey\\s*=\\s*[^;]*\\bQString::number\\s*\\(\\s*(?:i|r|n|row)\\b"));
+        "(?:SetTagValue|AppendElement)\\s*\\(\\s*[\\w.>\\-]+\\s*,\\s*"
+        "(?:QString::number|\\w*(?:Name|Label|Position|Slot|Tag|Digits|Number))\\s*\\(|"
+        "\\bkey\\s*=\\s*[^;]*\\bQString::number\\s*\\(\\s*(?:i|r|n|row)\\b"));
     return pattern;
 }
 
