@@ -120,7 +120,8 @@ WriteScope AttendanceCheckScope();
 // under that key while it holds the revision the told one wrote (its seven
 // revision tags). A click judges the row it revises as listed, which a
 // settling has made show what stands; a told revision is judged by its
-// record as found, and again when the click reads whether it still stands.
+// record as found; whether it still stands at the click is read by the
+// columns it revised (ClockRevisionStands).
 QString ClockRowEqual(const QStringList& row);
 QString ClockRecordEqual(const QString& key, const QString& record);
 // Whether a told revision still stands at the click: its record, read again,

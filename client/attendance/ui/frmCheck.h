@@ -12,7 +12,11 @@
 //
 // Each absence row keeps the name of the element it was loaded or stored
 // under as its row data, apart from the visible 序号, so a revision after a
-// header sort still writes its own element.
+// header sort still writes its own element. Another desk's whole store
+// renames the elements: a revision writes the element only while it holds
+// the row's absence, and an add or a delete stores the list only over the
+// list this window last loaded or stored; either refused is told
+// (kAbsenceChangedText) and the list shown again.
 //
 // The day is read whole, whatever its size. The clock list shows its first
 // 10,000 records and says so ("当天记录多于10000条，只列出前10000条"); the
