@@ -101,13 +101,24 @@ QString AbsenceAddedElement(const QString& subject)
 }
 
 AbsenceStore StoreAbsenceList(ProtocolApi& api, const QString& day, const QList<QStringList>& rows,
-                              UnconfirmedWrites* pending, int added)
+                              UnconfirmedWrites* pending, int added, const std::optional<QString>& known)
 {
     const QString database = AbsenceListDatabase(day);
     if (database.isEmpty())
         return AbsenceStore::NotAddressed;
     const QString list = AbsenceListText(rows);
-    switch (StoreWholeItem(api, database, kAbsenceItem, list)) {
+    WriteState state = WriteState::NotWritten;
+    if (known) {
+        const ListStore stored = StoreListOver(api, CurrentLogin(), database, kAbsenceItem, *known, list);
+        if (stored.outcome == GuardedOutcome::Refused)
+            return AbsenceStore::Changed;
+        state = stored.outcome == GuardedOutcome::Written ? WriteState::Written
+                : stored.unknown                          ? WriteState::Unknown
+                                                          : WriteState::NotWritten;
+    } else {
+        state = StoreWholeItem(api, database, kAbsenceItem, list);
+    }
+    switch (state) {
     case WriteState::Written:
         return AbsenceStore::Stored;
     case WriteState::Unknown:
@@ -170,6 +181,16 @@ QStringList RevisedAbsenceTags(const QList<int>& revised)
     return tags;
 }
 
+ElementIdentity AbsenceIdentity(const QStringList& row, const QList<int>& revised)
+{
+    using namespace absence_col;
+    const QStringList& headers = AbsenceGridHeaders();
+    ElementIdentity identity{{headers.at(kNumber), row.value(kNumber)}, {headers.at(kShift), row.value(kShift)}};
+    if (!revised.contains(kClass))
+        identity.append({headers.at(kClass), row.value(kClass)});
+    return identity;
+}
+
 AbsenceRevisionWrite SaveAbsenceRevision(ProtocolApi& api, const QString& day, const QString& element,
                                          const QStringList& row, const QList<int>& revised,
                                          UnconfirmedWrites* pending, QString* stands)
@@ -180,6 +201,8 @@ AbsenceRevisionWrite SaveAbsenceRevision(ProtocolApi& api, const QString& day, c
     const CheckedRead read = ReadChecked(api, database, kAbsenceItem, element);
     if (!read.found() || read.value.isEmpty())
         return AbsenceRevisionWrite::Unreadable;
+    const ElementIdentity identity = AbsenceIdentity(row, revised);
+    bool moved = false;
     // Made on whatever stands: an element removed meanwhile by a whole-list
     // store elsewhere is not brought back. The last value sent and the
     // element it was made on are what a write whose answer never came is
@@ -187,6 +210,10 @@ AbsenceRevisionWrite SaveAbsenceRevision(ProtocolApi& api, const QString& day, c
     QString sent;
     QString sentOn;
     const RecordChange revise = [&](const QString& current) -> std::optional<QString> {
+        // Another absence under the name: the list was stored anew elsewhere.
+        moved = !tavo::TrimBlanks(current).isEmpty() && !ElementHolds(current, identity);
+        if (moved)
+            return std::nullopt;
         const QString value = RevisedAbsenceRecord(current, row, revised);
         if (value.isEmpty())
             return std::nullopt;
@@ -201,7 +228,7 @@ AbsenceRevisionWrite SaveAbsenceRevision(ProtocolApi& api, const QString& day, c
             *stands = written.value;
         return AbsenceRevisionWrite::Written;
     case GuardedOutcome::Refused:
-        return AbsenceRevisionWrite::Unreadable;
+        return moved ? AbsenceRevisionWrite::Moved : AbsenceRevisionWrite::Unreadable;
     case GuardedOutcome::Failed:
         break;
     }

@@ -8,11 +8,14 @@
 #pragma once
 
 #include "client/common/rules/KeptRetry.h"
+#include "client/common/rules/PlacedList.h"
 #include "client/common/rules/SettledWrite.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace hostra {
 
@@ -78,7 +81,12 @@ enum class AbsenceStore {
     NotAddressed,  // the day is not a ten-character date: nothing sent
     Failed,        // refused twice: the stored list is as it was
     Unconfirmed,   // not known whether it stands: kept (pending), the next store settles it first
+    Changed,       // another desk changed the list since it was known: nothing stored
 };
+
+// What the clerk is told when his revision or store finds another desk's
+// change of the day's list: nothing of his was written.
+inline const QString kAbsenceChangedText = QStringLiteral("缺勤记录已被其他工作站修改，请刷新后重试");
 
 // SaveQqList's store: makes sure the item exists, then writes the whole item
 // in one write (once more when known not written; WholeItemStore.h). An
@@ -86,8 +94,13 @@ enum class AbsenceStore {
 // settled is kept in pending, when given; `added`, the data row (from 0) an
 // add put into the list, is kept with it (AbsenceAddedSubject), so that the
 // absence it added is known when the list is found standing.
+// `known`, when given, is the list as the window last loaded or stored it
+// (its own revisions included): the list is then stored only while the
+// item still holds it (a compare-and-set, PlacedList.h), Changed otherwise.
+// Without it (the absence generation) the day's list is replaced whole.
 AbsenceStore StoreAbsenceList(ProtocolApi& api, const QString& day, const QList<QStringList>& rows,
-                              UnconfirmedWrites* pending = nullptr, int added = -1);
+                              UnconfirmedWrites* pending = nullptr, int added = -1,
+                              const std::optional<QString>& known = std::nullopt);
 // The subject of a kept list that adds the absence stored as element
 // `element`, and the element a kept list's subject names ("" when none).
 QString AbsenceAddedSubject(const QString& element);
@@ -97,6 +110,7 @@ enum class AbsenceRevisionWrite {
     Written,
     NotAddressed,  // no day, no element name or no revised column: nothing sent
     Unreadable,    // the element cannot be read (or went meanwhile): nothing written
+    Moved,         // the element holds another absence (the list was stored anew elsewhere): nothing written
     Failed,        // both writes were refused
     Unconfirmed,   // not known whether it stands: kept (pending)
 };
@@ -104,6 +118,11 @@ enum class AbsenceRevisionWrite {
 // The columns a click on `col` revises: that column (缺勤类别, 缺勤折算 or
 // 缺勤说明) and the stamps (修订人, 修订日期); none for any other column.
 QList<int> ClickRevisedAbsenceColumns(int col);
+
+// The identity of a row's absence as the window loaded it: 编号, 班次名称
+// and 缺勤类别, the class left out when it is among the revised columns (one
+// employee and shift may hold two absences of different classes).
+ElementIdentity AbsenceIdentity(const QStringList& row, const QList<int>& revised);
 
 // SaveQqXd's write: reads the element, sets the tags of the revised columns
 // (of 缺勤类别, 缺勤折算, 缺勤说明, 修订人 and 修订日期) from the row (an empty
@@ -114,7 +133,10 @@ QList<int> ClickRevisedAbsenceColumns(int col);
 // lands is not made again. The row's other cells may be out of date and are
 // never written back over what stands; a revised column another desk
 // changed meanwhile takes the row's value. The element as it stands after a
-// written revision is put in `stands`, when given. A write that cannot be
+// written revision is put in `stands`, when given. The element is named by
+// a place in the list, which another desk's whole store gives to another
+// absence: it is written only while it holds the row's absence
+// (AbsenceIdentity), Moved otherwise. A write that cannot be
 // settled is kept in pending, when given, judged by the revised columns
 // alone, the stamps aside (RevisedAbsenceTags): another desk changing
 // another field of the absence meanwhile leaves it standing.

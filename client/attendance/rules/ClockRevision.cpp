@@ -149,9 +149,10 @@ QString ClockRecordEqual(const QString& key, const QString& record)
 
 StandingCheck ClockRevisionStands(ProtocolApi& api)
 {
-    return RecordAtPlaceHolds(api, [](const QString& record, const ToldWrite& told) {
-        return ClockRecordEqual(told.key, record) == told.equal;
-    });
+    // Judged by the columns the told revision wrote, as a register's row:
+    // another desk's change of another column (a 标记) leaves it standing,
+    // and the click that would undo it asks first.
+    return RowHoldsRevision(api);
 }
 
 namespace {

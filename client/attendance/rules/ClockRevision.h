@@ -120,12 +120,14 @@ WriteScope AttendanceCheckScope();
 // under that key while it holds the revision the told one wrote (its seven
 // revision tags). A click judges the row it revises as listed, which a
 // settling has made show what stands; a told revision is judged by its
-// record as found, and again when the click reads whether it still stands.
+// record as found; whether it still stands at the click is read by the
+// columns it revised (ClockRevisionStands).
 QString ClockRowEqual(const QStringList& row);
 QString ClockRecordEqual(const QString& key, const QString& record);
 // Whether a told revision still stands at the click: its record, read again,
-// still holds the revision it was told with (not deleted, not revised since
-// here or at another desk).
+// still holds what the told revision wrote in the columns it revised (not
+// deleted, those columns not revised since here or at another desk; another
+// column changed elsewhere leaves it standing: RowHoldsRevision).
 StandingCheck ClockRevisionStands(ProtocolApi& api);
 // The record as the keeper's file names it, with nothing personal in it:
 // "考勤（03-09 12:05:00）" (the click names the employee, ClockRowToldName).

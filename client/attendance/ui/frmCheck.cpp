@@ -614,24 +614,7 @@ void frmCheck::LoadDay()
     YieldEvents();
     if (!self)
         return;
-    ResetToOneRow(*m_kqqqQd);
-    const CheckedRead absences = ReadChecked(m_api, database, QString(), kAbsenceItem);
-    if (!self)
-        return;
-    m_absencesRead = absences.answered();
-    if (!absences.value.isEmpty()) {
-        // Every absence is listed: the list is stored whole from its rows.
-        const QList<ItemRecord> rows = RecordsInKeyOrder(absences.value, true);
-        const QStringList headers = m_kqqqQd->Matrix().RowTexts(0);
-        for (int i = 0; i < rows.size(); ++i) {
-            const int n = i + 1;
-            m_kqqqQd->SetRows(n + 1);
-            m_kqqqQd->Matrix().SetRowTexts(n, RecordRow(headers, n, rows.at(i), -1));
-            m_kqqqQd->Matrix().SetRowData(n, rows.at(i).key);
-        }
-    }
-    AutoFitGrid(*m_kqqqQd);
-    ColourAbsenceGrid();
+    loadAbsences(database);
     if (!self)
         return;
     ColourClockGrid();
@@ -646,6 +629,51 @@ void frmCheck::LoadDay()
         m_kqqdTag.clear();
         tellUnread(kDayUnread);
     }
+}
+
+void frmCheck::loadAbsences(const QString& database)
+{
+    QPointer<frmCheck> self(this);
+    ResetToOneRow(*m_kqqqQd);
+    m_absencesKnown.reset();
+    const CheckedRead absences = ReadChecked(m_api, database, QString(), kAbsenceItem);
+    if (!self)
+        return;
+    m_absencesRead = absences.answered();
+    // The list the window's whole stores are made over.
+    if (m_absencesRead)
+        m_absencesKnown = absences.found() ? absences.value : QString();
+    if (!absences.value.isEmpty()) {
+        // Every absence is listed: the list is stored whole from its rows.
+        const QList<ItemRecord> rows = RecordsInKeyOrder(absences.value, true);
+        const QStringList headers = m_kqqqQd->Matrix().RowTexts(0);
+        for (int i = 0; i < rows.size(); ++i) {
+            const int n = i + 1;
+            m_kqqqQd->SetRows(n + 1);
+            m_kqqqQd->Matrix().SetRowTexts(n, RecordRow(headers, n, rows.at(i), -1));
+            m_kqqqQd->Matrix().SetRowData(n, rows.at(i).key);
+        }
+    }
+    AutoFitGrid(*m_kqqqQd);
+    ColourAbsenceGrid();
+}
+
+void frmCheck::absencesChanged()
+{
+    // Nothing of the click was written: the list shows what stands now; the
+    // clerk's inputs stay as he typed them, for the click made again.
+    QPointer<frmCheck> self(this);
+    tavo::ui::Messages().showMessage(kAbsenceChangedText, QStringLiteral("提示"), tavo::ui::MsgButtons::Ok,
+                                     tavo::ui::MsgIcon::Warning, this);
+    if (!self)
+        return;
+    const QString day = m_qqrq->text();
+    if (day.size() != 10)
+        return;
+    BusyScope busy(*this);
+    loadAbsences(m_namer.CreateRVL(day));
+    if (self && !m_absencesRead)
+        tellUnread(kDayUnread);
 }
 
 TextTable frmCheck::dayClocks() const
@@ -866,6 +894,9 @@ std::optional<KeptFound> frmCheck::keptFound(const KeptWrite& e, const WriteSett
             absences.Matrix().SetRowTexts(r, cells);
             what = AbsenceToldName(cells);
         }
+        if (saved && m_absencesKnown &&
+            e.database.compare(AbsenceListDatabase(m_qqrq->text()), Qt::CaseInsensitive) == 0)
+            m_absencesKnown = ListWithElement(*m_absencesKnown, e.key, found.current);
         // The employee and shift the element holds: the row's own.
         const QStringList stored = AbsenceRowOf(found.current);
         if (what.isEmpty())
@@ -880,7 +911,11 @@ std::optional<KeptFound> frmCheck::keptFound(const KeptWrite& e, const WriteSett
                            AbsenceNaming(stored));
     }
     // A whole list or the day's statistics; a list an add stored is told by
-    // the absence it added.
+    // the absence it added. A list of the day shown found stored is the list
+    // the window's next store is made over.
+    if (saved && e.key == kAbsenceItem && e.item.isEmpty() &&
+        e.database.compare(AbsenceListDatabase(m_qqrq->text()), Qt::CaseInsensitive) == 0)
+        m_absencesKnown = found.current;
     if (made())
         return std::nullopt;
     if (const QString element = AbsenceAddedElement(e.subject); saved && e.key == kAbsenceItem && !element.isEmpty()) {
@@ -1039,17 +1074,33 @@ void frmCheck::PrintGridList(const FlexGrid& grid, const QString& title)
 // ---------------------------------------------------------------------------
 // The absence list.
 
-void frmCheck::SaveQqList(const QString& day, int addedRow)
+bool frmCheck::SaveQqList(const QString& day, int addedRow, bool wholeDay)
 {
     if (day.size() != 10)
-        return;
+        return false;
     QPointer<frmCheck> self(this);
     BusyScope busy(*this);
     setStatus(QStringLiteral("更新缺勤记录..."));
-    const AbsenceStore stored = StoreAbsenceList(m_api, day, DataRows(*m_kqqqQd), &m_pending, addedRow - 1);
+    // An add or a delete is made over the list this window knows: another
+    // desk's store meanwhile renamed the elements under the grid, and the
+    // grid would drop what it stored. The generation replaces the day's list.
+    if (!wholeDay && !m_absencesKnown) {
+        setStatus(QString());
+        tellUnread(kDayUnread);
+        return false;
+    }
+    const QList<QStringList> rows = DataRows(*m_kqqqQd);
+    const AbsenceStore stored = StoreAbsenceList(m_api, day, rows, &m_pending, addedRow - 1,
+                                                 wholeDay ? std::nullopt : m_absencesKnown);
     if (!self)
-        return;
+        return false;
+    if (stored == AbsenceStore::Changed) {
+        setStatus(QString());
+        absencesChanged();
+        return false;
+    }
     if (stored == AbsenceStore::Stored) {
+        m_absencesKnown = AbsenceListText(rows);
         // The elements are named by grid position: so are the rows now.
         FlexGrid& grid = *m_kqqqQd;
         for (int r = 1; r < grid.Rows(); ++r) {
@@ -1064,6 +1115,7 @@ void frmCheck::SaveQqList(const QString& day, int addedRow)
         tellUnconfirmed();
     }
     setStatus(QString());
+    return true;
 }
 
 void frmCheck::SaveQqXd(const QString& day, const QList<int>& revised)
@@ -1077,6 +1129,8 @@ void frmCheck::SaveQqXd(const QString& day, const QList<int>& revised)
     const QStringList cells = grid.Matrix().RowTexts(row);
     QString stands;
     const AbsenceRevisionWrite written = SaveAbsenceRevision(m_api, day, key, cells, revised, &m_pending, &stands);
+    if (self && written == AbsenceRevisionWrite::Written && m_absencesKnown)
+        m_absencesKnown = ListWithElement(*m_absencesKnown, key, stands);
     if (self && written == AbsenceRevisionWrite::Written && row < grid.Rows() && grid.Matrix().RowData(row) == key) {
         // The row shows its absence as it now stands: what another desk
         // revised since the list was filled, beside this revision.
@@ -1084,7 +1138,9 @@ void frmCheck::SaveQqXd(const QString& day, const QList<int>& revised)
         ShowAbsenceRevision(shown, stands);
         grid.Matrix().SetRowTexts(row, shown);
     }
-    if (self && written == AbsenceRevisionWrite::Unconfirmed)
+    if (self && written == AbsenceRevisionWrite::Moved)
+        absencesChanged();
+    else if (self && written == AbsenceRevisionWrite::Unconfirmed)
         tellUnconfirmed();
     else if (self && written != AbsenceRevisionWrite::Written)
         PromptWindowApi::PopupMsg(this, QStringLiteral("103"), kRevisionFailedText, QStringLiteral("3"),
@@ -1212,8 +1268,9 @@ void frmCheck::AddQq_Click()
     ColourAbsenceGrid();
     if (!self)
         return;
-    SaveQqList(m_qqrq->text(), row);
-    if (!self)
+    // Refused over another desk's change: nothing was added, the boxes keep
+    // the absence for the click made again.
+    if (!SaveQqList(m_qqrq->text(), row) || !self)
         return;
     CurrentLogin().SaveLogRec(QStringLiteral("手工增加处理缺勤记录操作"),
                               tavo::SanitizeFieldText(m_ygBh->currentText()) + QLatin1Char(':') +
@@ -1269,8 +1326,7 @@ void frmCheck::DelQq_Click()
     ColourAbsenceGrid();
     if (!self)
         return;
-    SaveQqList(m_qqrq->text());
-    if (!self)
+    if (!SaveQqList(m_qqrq->text()) || !self)
         return;
     CurrentLogin().SaveLogRec(QStringLiteral("手工删除缺勤记录操作"),
                               QStringLiteral("删除的内容：") + deleted.number + QLatin1Char(':') + deleted.leaveClass +
@@ -1370,7 +1426,7 @@ void frmCheck::MakeQq_Click()
         ColourAbsenceGrid();
         if (!self)
             return;
-        SaveQqList(m_qqrq->text());
+        SaveQqList(m_qqrq->text(), 0, true);
         if (!self)
             return;
         setStatus(QString());

@@ -12,7 +12,11 @@
 //
 // Each absence row keeps the name of the element it was loaded or stored
 // under as its row data, apart from the visible 序号, so a revision after a
-// header sort still writes its own element.
+// header sort still writes its own element. Another desk's whole store
+// renames the elements: a revision writes the element only while it holds
+// the row's absence, and an add or a delete stores the list only over the
+// list this window last loaded or stored; either refused is told
+// (kAbsenceChangedText) and the list shown again.
 //
 // The day is read whole, whatever its size. The clock list shows its first
 // 10,000 records and says so ("当天记录多于10000条，只列出前10000条"); the
@@ -31,6 +35,8 @@
 #include "client/common/ui/WindowBusy.h"
 
 #include <QWidget>
+
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -126,7 +132,12 @@ public:
     // the columns a click revised (ClickRevisedAbsenceColumns), the only
     // cells written into the element; written, the row shows the absence as
     // it stands.
-    void SaveQqList(const QString& day, int addedRow = 0);
+    // wholeDay: the generation's store, replacing the day's list whatever
+    // stands; otherwise the list is stored only over the list the window
+    // last loaded or stored (its own revisions included). False when that
+    // list was changed elsewhere (or is not known): nothing stored, told,
+    // the list shown again.
+    bool SaveQqList(const QString& day, int addedRow = 0, bool wholeDay = false);
     void SaveQqXd(const QString& day, const QList<int>& revised);
     void ModQqCell(int row, int col);
     // Whether the click itself writes what a kept write found not stored
@@ -184,6 +195,12 @@ private:
     // settlePending before a click stores the item of the database whole.
     bool settleBeforeWholeStore(const QString& database, const QString& item);
     void LoadDay();
+    // The day's absence list read into its grid; the list known for the
+    // window's stores.
+    void loadAbsences(const QString& database);
+    // A revision or store refused over another desk's change of the list:
+    // told (kAbsenceChangedText) and the list read again.
+    void absencesChanged();
     // The day's clock records as the generation and the statistics take
     // them: the list's rows, then those it does not show; a cell of one of
     // them (its index in that table) changed.
@@ -268,6 +285,9 @@ private:
     // The workday calendar answered the day's lookup (Dqrq_Change).
     bool m_calendarRead = true;
     bool m_absencesRead = false;
+    // The day's absence list as this window last loaded or stored it, its
+    // own revisions spliced in: what its adds and deletes are stored over.
+    std::optional<QString> m_absencesKnown;
     // Writes not known to have landed: the next writing click settles them.
     UnconfirmedWrites m_pending{AttendanceCheckScope()};
 };

@@ -186,14 +186,72 @@ TEST_F(AbsenceListTest, AnEmptyListEmptiesTheItemAndAnUnaddressedDaySendsNothing
     EXPECT_TRUE(store.requests().isEmpty());
 }
 
+// A click's revision names its element by place; it is written only while
+// the element holds the row's absence: its 编号, 班次名称 and class, the
+// class aside when the click revises it (a revision of a class another desk
+// changed meanwhile takes the clerk's). One employee and shift may hold two
+// absences: the class tells them apart.
+TEST_F(AbsenceListTest, AClickRevisesItsElementOnlyWhileItHoldsTheRowsAbsence)
+{
+    using namespace absence_col;
+    struct Case {
+        const char* name;
+        QStringList row;  // the row as the window lists it
+        int col;
+        AbsenceRevisionWrite written;
+    };
+    const QList<Case> cases{
+        {"another employee's absence there, a note", Row("1", "0003", "午班", "事假", "1.0"), kNote,
+         AbsenceRevisionWrite::Moved},
+        {"another employee's absence there, a class", Row("1", "0003", "午班", "事假", "1.0"), kClass,
+         AbsenceRevisionWrite::Moved},
+        {"another employee's absence there, an amount", Row("1", "0003", "午班", "事假", "1.0"), kAmount,
+         AbsenceRevisionWrite::Moved},
+        {"the same employee's other shift", Row("1", "0002", "午班", "迟到", "5"), kNote, AbsenceRevisionWrite::Moved},
+        {"the same employee and shift, another class", Row("1", "0002", "早班", "事假", "5"), kNote,
+         AbsenceRevisionWrite::Moved},
+        {"its own absence", Row("1", "0002", "早班", "迟到", "5"), kNote, AbsenceRevisionWrite::Written},
+        {"its class, changed meanwhile elsewhere", Row("1", "0002", "早班", "事假", "5"), kClass,
+         AbsenceRevisionWrite::Written},
+    };
+    const AbsenceInputs inputs{QStringLiteral("病假"), QStringLiteral("7"), QStringLiteral("补假条"),
+                               QStringLiteral("王经理"), QStringLiteral("2031-07-01")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(StoreAbsenceList(store, kDay, {Row("1", "0002", "早班", "迟到", "5")}), AbsenceStore::Stored);
+        const QString before = item();
+        QStringList row = c.row;
+        ASSERT_EQ(ReviseAbsenceCell(row, c.col, inputs).kind, AbsenceCellRevision::Kind::Revised);
+        EXPECT_EQ(SaveAbsenceRevision(store, kDay, QStringLiteral("1"), row, ClickRevisedAbsenceColumns(c.col)),
+                  c.written);
+        const QString element = store.record(kDb, kAbsenceItem, QStringLiteral("1")).value_or(QString());
+        if (c.written == AbsenceRevisionWrite::Moved) {
+            EXPECT_EQ(item(), before);
+        } else {
+            EXPECT_EQ(GetTagValue(element, QStringLiteral("编号")), QStringLiteral("0002"));
+            EXPECT_EQ(GetTagValue(element, AbsenceGridHeaders().at(c.col)), row.at(c.col));
+        }
+    }
+}
+
 TEST_F(AbsenceListTest, ARevisionWritesItsOwnElementsRevisableTagsOnly)
 {
     ASSERT_EQ(StoreAbsenceList(store, kDay, {Row("1", "0001", "早班", "事假", "1.0"), Row("2", "0002", "午班", "迟到", "5")}),
               AbsenceStore::Stored);
-    QStringList revised = Row("1", "9999", "别的班", "病假", "0.5", QString());
+    // A row of another absence (the element renamed under the grid by a
+    // store elsewhere) writes nothing into it.
+    const QString untouched = store.record(kDb, kAbsenceItem, QStringLiteral("2")).value_or(QString());
+    EXPECT_EQ(SaveAbsenceRevision(store, kDay, QStringLiteral("2"), Row("1", "9999", "别的班", "病假", "0.5", QString()),
+                                  kAllRevisable),
+              AbsenceRevisionWrite::Moved);
+    EXPECT_EQ(store.record(kDb, kAbsenceItem, QStringLiteral("2")).value_or(QString()), untouched);
+    // The row's own absence: its 姓名 cell out of date is not written either.
+    QStringList revised = Row("1", "0002", "午班", "病假", "0.5", QString());
+    revised[absence_col::kName] = QStringLiteral("别的名字");
     EXPECT_EQ(SaveAbsenceRevision(store, kDay, QStringLiteral("2"), revised, kAllRevisable), AbsenceRevisionWrite::Written);
     const QString second = store.record(kDb, kAbsenceItem, QStringLiteral("2")).value_or(QString());
     EXPECT_EQ(GetTagValue(second, QStringLiteral("编号")), QStringLiteral("0002"));
+    EXPECT_EQ(GetTagValue(second, QStringLiteral("姓名")), QStringLiteral("员工0002"));
     EXPECT_EQ(GetTagValue(second, QStringLiteral("班次名称")), QStringLiteral("午班"));
     EXPECT_EQ(GetTagValue(second, QStringLiteral("缺勤类别")), QStringLiteral("病假"));
     EXPECT_EQ(GetTagValue(second, QStringLiteral("缺勤折算")), QStringLiteral("0.5"));
@@ -209,6 +267,7 @@ TEST_F(AbsenceListTest, ARevisionWritesItsOwnElementsRevisableTagsOnly)
     EXPECT_FALSE(store.record(kDb, kAbsenceItem, QStringLiteral("3")).has_value());
 
     store.scriptReply(cmd::kReplaceRecord, QStringLiteral("<ERROR>x</ERROR>"), 2);
+    revised = Row("1", "0001", "早班", "病假", "0.5", QString());
     EXPECT_EQ(SaveAbsenceRevision(store, kDay, QStringLiteral("1"), revised, kAllRevisable), AbsenceRevisionWrite::Failed);
 
     // Its answer lost and the element not readable: kept for the next click.

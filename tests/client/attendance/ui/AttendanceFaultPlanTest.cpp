@@ -1242,7 +1242,8 @@ TEST_F(RevisionRetry, AnAbsenceAddedAgainAfterAnUnconfirmedAddIsAskedFirst)
         window->Qqsm()->setText(note);
         window->AddQq()->click();
     };
-    leaveNextWriteUnknown(tavo::protocol::cmd::kSetRecord);
+    // The add stores the list by a compare-and-set over the list it knows.
+    leaveNextWriteUnknown(tavo::protocol::cmd::kReplaceRecord);
     add(QStringLiteral("0001"), QStringLiteral("早班"), QStringLiteral("补假"));
     expectToldUnconfirmed();
     const QStringList first{QStringLiteral("0002 午班 病假"), QStringLiteral("0001 早班 事假")};
@@ -1339,7 +1340,7 @@ TEST_F(RevisionRetry, AnAbsenceToldSavedAndRevisedOrDeletedSinceIsStoredWithoutA
     expectToldUnconfirmed();
     // The add's click tells the revision found saved first.
     int mark = run.mark();
-    leaveNextWriteUnknown(tavo::protocol::cmd::kSetRecord);
+    leaveNextWriteUnknown(tavo::protocol::cmd::kReplaceRecord);
     add();
     expectToldUnconfirmed();
     ASSERT_EQ(run.messagesSince(mark), QStringList{KeptSaveFoundText(QStringLiteral("李四的缺勤（午班）"))});

@@ -2,6 +2,7 @@
 // stored and listed, another terminal's event brought in by the list's
 // reload, swipes queued while the server is slow, the query over days with
 // a stop, a close and a photo, and the daily revision of a day.
+#include "client/attendance/rules/AbsenceList.h"
 #include "client/attendance/rules/AttendanceDayDb.h"
 #include "client/attendance/rules/ClockRecord.h"
 #include "client/attendance/rules/ClockRevision.h"
@@ -29,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTabWidget>
 #include <QTimer>
 
 using namespace hostra;
@@ -518,4 +520,173 @@ TEST_F(AttendanceE2E, TheRevisionWindowListsYesterdayInKeyOrderAndWritesRevision
     EXPECT_TRUE(notifier.alerts[0].text.contains(QStringLiteral("记录修改失败!")));
     EXPECT_TRUE(other.ReadRecord(db, kClockItem, QStringLiteral("310505083000")).contains(tavo::protocol::kErrorMark));
     CurrentSession().userName = previousName;
+}
+
+namespace {
+
+const QString kAbsenceDay = QStringLiteral("Kqxx\\3105\\310505.rvl");  // yesterday, as the window opens
+
+QString AbsenceOf(const QString& number, const QString& shift, const QString& note)
+{
+    return QStringLiteral("<编号>%1</编号><姓名>员工%1</姓名><班次名称>%2</班次名称><缺勤类别>事假</缺勤类别>"
+                          "<缺勤折算>1.0</缺勤折算><缺勤说明>%3</缺勤说明>")
+        .arg(number, shift, note);
+}
+
+// The elements of the day's list as stored: name, 编号/班次名称 and 缺勤说明.
+QStringList StoredAbsences(ProtocolApi& api)
+{
+    QStringList elements;
+    const QString list = api.ReadRecord(kAbsenceDay, QString(), kAbsenceItem);
+    for (int n = 1; n <= 9; ++n) {
+        const QString element = GetTagValue(list, QString::number(n));
+        if (!element.isEmpty())
+            elements.append(QStringLiteral("%1 %2/%3 %4")
+                                .arg(n)
+                                .arg(GetTagValue(element, QStringLiteral("编号")),
+                                     GetTagValue(element, QStringLiteral("班次名称")),
+                                     GetTagValue(element, QStringLiteral("缺勤说明"))));
+    }
+    return elements;
+}
+
+class TwoDeskAbsences : public AttendanceE2E {
+protected:
+    void SetUp() override
+    {
+        AttendanceE2E::SetUp();
+        if (HasFatalFailure())
+            return;
+        ProtocolApi& api = second.api;
+        const QString detail = StaffDatabases::Detail();
+        ASSERT_EQ(api.CreateDatabase(detail), 0);
+        ASSERT_EQ(api.CreateItem(detail, kFrontDesk, QString()), 0);
+        for (const QString number : {"0001", "0002", "0003"})
+            ASSERT_EQ(api.WriteRecord(detail, kFrontDesk, number,
+                                      QStringLiteral("<编号>%1</编号>\r\n<姓名>员工%1</姓名>\r\n<所在部门>前厅部</所在部门>\r\n"
+                                                     "<考勤时段><01><班次名称>早班</班次名称></01><02><班次名称>午班</班次名称>"
+                                                     "</02></考勤时段>")
+                                          .arg(number)),
+                      0);
+        ASSERT_EQ(api.CreateDatabase(kAbsenceDay), 0);
+        api.CreateItem(kAbsenceDay, kClockItem, QString());
+        api.CreateItem(kAbsenceDay, kAbsenceItem, QString());
+        QString list;
+        const QList<QPair<QString, QString>> absences = {{"0003", "早班"}, {"0003", "午班"}, {"0002", "早班"},
+                                                         {"0001", "早班"}, {"0002", "午班"}};
+        for (int i = 0; i < absences.size(); ++i)
+            list += QStringLiteral("<%1>%2</%1>\r\n").arg(i + 1).arg(AbsenceOf(absences[i].first, absences[i].second, "请假条"));
+        ASSERT_EQ(api.WriteRecord(kAbsenceDay, QString(), kAbsenceItem, list), 0);
+        previousName = CurrentSession().userName;
+        CurrentSession().userName = QStringLiteral("王经理");
+    }
+    void TearDown() override
+    {
+        deskA.reset();
+        deskB.reset();
+        CurrentSession().userName = previousName;
+        AttendanceE2E::TearDown();
+    }
+
+    // A desk's revision window on its own connection, shown on the absence tab.
+    std::unique_ptr<frmCheck> openDesk(ProtocolApi& api)
+    {
+        auto desk = std::make_unique<frmCheck>(api, [](const QString&, QString& weekday) {
+            weekday.clear();
+            return 0;
+        });
+        desk->resize(1400, 900);
+        desk->KqTab()->setCurrentIndex(1);
+        EXPECT_TRUE(ShowActive(desk.get()));
+        return desk;
+    }
+    // The clerk picks a row (a click on its 编号) and deletes it.
+    static void deleteRow(frmCheck& desk, int row)
+    {
+        ASSERT_TRUE(ShowActive(&desk));
+        ClickCell(*desk.KqqqQd(), row, absence_col::kNumber);
+        ASSERT_EQ(desk.KqqqQd()->Row(), row);
+        ClickAt(desk.DelQq(), desk.DelQq()->rect().center());
+    }
+    // The clerk types a note and clicks the row's 缺勤说明.
+    static void noteRow(frmCheck& desk, int row, const QString& note)
+    {
+        ASSERT_TRUE(ShowActive(&desk));
+        ASSERT_TRUE(FocusOn(desk.Qqsm()));
+        desk.Qqsm()->selectAll();
+        WindowType(note, &desk);
+        ASSERT_EQ(desk.Qqsm()->text(), note);
+        ClickCell(*desk.KqqqQd(), row, absence_col::kNote);
+    }
+
+    QString previousName;
+    std::unique_ptr<frmCheck> deskA;
+    std::unique_ptr<frmCheck> deskB;
+};
+
+}  // namespace
+
+// Desk B deletes its row 1: the list is stored again and every absence below
+// moves up a place. Desk A's row 2 (0003/午班) now names 0002/早班's element:
+// A's note is written into no absence; A is told, the list shown as it
+// stands, his note kept in its box, and his click made again lands on
+// 0003/午班.
+TEST_F(TwoDeskAbsences, ARevisionAfterAnotherDesksDeleteWritesNoOtherAbsenceAndIsToldAndShownAgain)
+{
+    deskA = openDesk(first.api);
+    deskB = openDesk(second.api);
+    ASSERT_EQ(Column(*deskA->KqqqQd(), absence_col::kNumber), (QStringList{"0003", "0003", "0002", "0001", "0002"}));
+    messages.calls.clear();
+
+    deleteRow(*deskB, 1);
+    const QStringList afterDelete = {"1 0003/午班 请假条", "2 0002/早班 请假条", "3 0001/早班 请假条",
+                                     "4 0002/午班 请假条"};
+    ASSERT_EQ(StoredAbsences(second.api), afterDelete);
+
+    noteRow(*deskA, 2, QStringLiteral("A的说明"));
+    EXPECT_EQ(StoredAbsences(second.api), afterDelete);
+    EXPECT_EQ(messages.messageTexts(), QStringList{kAbsenceChangedText});
+    FlexGrid& grid = *deskA->KqqqQd();
+    EXPECT_EQ(Column(grid, absence_col::kNumber), (QStringList{"0003", "0002", "0001", "0002"}));
+    EXPECT_EQ(Column(grid, absence_col::kShift), (QStringList{"午班", "早班", "早班", "午班"}));
+    EXPECT_EQ(Column(grid, absence_col::kNote), (QStringList{"请假条", "请假条", "请假条", "请假条"}));
+    EXPECT_EQ(deskA->Qqsm()->text(), QStringLiteral("A的说明"));
+
+    // Made again on the row as it now stands.
+    ClickCell(grid, 1, absence_col::kNote);
+    EXPECT_EQ(StoredAbsences(second.api), (QStringList{"1 0003/午班 A的说明", "2 0002/早班 请假条",
+                                                       "3 0001/早班 请假条", "4 0002/午班 请假条"}));
+    EXPECT_EQ(grid.TextMatrix(1, absence_col::kReviser), QStringLiteral("王经理"));
+}
+
+// Desk A's revision is stored; desk B, its list loaded before it, deletes a
+// row: its whole store from the older grid would drop A's note, so nothing
+// is stored, B is told and shown the list as it stands; deleted again, A's
+// note stays. A's own store after its revision is made over the list it
+// knows, its revision included.
+TEST_F(TwoDeskAbsences, AWholeStoreFromAGridOlderThanAnotherDesksRevisionIsRefusedAndToldAndTheRevisionStays)
+{
+    deskA = openDesk(first.api);
+    deskB = openDesk(second.api);
+    messages.calls.clear();
+
+    noteRow(*deskA, 2, QStringLiteral("A的说明"));
+    ASSERT_EQ(StoredAbsences(second.api), (QStringList{"1 0003/早班 请假条", "2 0003/午班 A的说明", "3 0002/早班 请假条",
+                                                       "4 0001/早班 请假条", "5 0002/午班 请假条"}));
+    deleteRow(*deskA, 5);
+    const QStringList afterA = {"1 0003/早班 请假条", "2 0003/午班 A的说明", "3 0002/早班 请假条",
+                                "4 0001/早班 请假条"};
+    ASSERT_EQ(StoredAbsences(second.api), afterA);
+    EXPECT_TRUE(messages.messageTexts().isEmpty());
+
+    deleteRow(*deskB, 1);
+    EXPECT_EQ(StoredAbsences(second.api), afterA);
+    EXPECT_EQ(messages.messageTexts(), QStringList{kAbsenceChangedText});
+    EXPECT_EQ(Column(*deskB->KqqqQd(), absence_col::kNote), (QStringList{"请假条", "A的说明", "请假条", "请假条"}));
+    EXPECT_FALSE(login.log().contains(MemoryLoginState::LogRecord{QStringLiteral("手工删除缺勤记录操作"),
+                                                                   QStringLiteral("删除的内容：0003:事假, 折算:1.0")}));
+
+    deleteRow(*deskB, 1);
+    EXPECT_EQ(StoredAbsences(second.api), (QStringList{"1 0003/午班 A的说明", "2 0002/早班 请假条",
+                                                       "3 0001/早班 请假条"}));
 }

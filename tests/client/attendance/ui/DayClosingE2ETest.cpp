@@ -84,6 +84,18 @@ public:
         }
         return ForwardingProtocolApi::WriteRecord(d, i, k, v);
     }
+    // An add's or a delete's store of the list: a compare-and-set of the
+    // whole item, refused alike.
+    CompareWrite ReplaceRecordIf(const QString& d, const QString& i, const QString& k, const QString& v,
+                                 const QString& e) override
+    {
+        if (i.isEmpty() && ((!refuseWholeItem.isEmpty() && k == refuseWholeItem) || refuseWholeItemWrites > 0)) {
+            if (refuseWholeItemWrites > 0 && !(k == refuseWholeItem))
+                --refuseWholeItemWrites;
+            return {CompareOutcome::Failed, {}};
+        }
+        return ForwardingProtocolApi::ReplaceRecordIf(d, i, k, v, e);
+    }
 };
 
 class DayClosingE2E : public TerminalWindowTest {

@@ -391,6 +391,45 @@ TEST_F(frmCheckTest, AnotherRevisionOfARowWithAKeptOneIsToldAskedAndMadeOnWhatSt
     WriteSettleTiming() = saved;
 }
 
+// A revision whose reply was lost, found standing when the window is opened
+// again; another desk then marks the record. The told revision still stands
+// in the column it revised: the clerk's repeat click asks first, and 否 (the
+// default) does not toggle it back.
+TEST_F(frmCheckTest, AToldRevisionStandsWhateverAnotherDeskMarksAndTheRepeatClickAsksBeforeUndoingIt)
+{
+    const SettleTiming saved = WriteSettleTiming();
+    WriteSettleTiming().pauseMs = 0;
+    const QString key = QStringLiteral("310630080000");
+    putDay({{key, Event("0001", "08:00:00", "上班")}});
+    open();
+    store.loseAndRefuseNext(cmd::kReplaceRecord, WriteSettleTiming().reads);
+    window->ModKqCell(1, revision_col::kDirection);
+    ASSERT_EQ(notifier.alerts.size(), 1);
+    ASSERT_TRUE(notifier.alerts[0].text.contains(kSaveUnconfirmedNoted));
+
+    messages.calls.clear();
+    window.reset();
+    frmCheck& w = open();
+    EXPECT_EQ(messages.messageTexts(), QStringList{KeptSaveFoundText(QStringLiteral("员工0001的考勤（06-30 08:00:00）"))});
+    ASSERT_EQ(w.Kqqd()->TextMatrix(1, revision_col::kDirection), QStringLiteral("下班"));
+    ASSERT_EQ(store.WriteRecord(kDayDb, kClockItem, key,
+                                tavo::ClientTag::SetTagValue(stored(key), QStringLiteral("标记"), QStringLiteral("*"))),
+              0);
+
+    messages.calls.clear();
+    const int writes = store.requestCount(cmd::kReplaceRecord);
+    w.resize(1600, 900);
+    w.show();
+    ClickCell(*w.Kqqd(), 1, revision_col::kDirection);
+    EXPECT_EQ(messages.messageTexts(),
+              (QStringList{QStringLiteral("上次未确认的员工0001的考勤（06-30 08:00:00）已经保存（操作员：）。本次是否再修改一次？"),
+                           kNotSavedThisTime}));
+    EXPECT_EQ(GetTagValue(stored(key), QStringLiteral("考勤功能")), QStringLiteral("下班"));
+    EXPECT_EQ(GetTagValue(stored(key), QStringLiteral("标记")), QStringLiteral("*"));
+    EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), writes);
+    WriteSettleTiming() = saved;
+}
+
 TEST_F(frmCheckTest, AClickOnTheGridRevisesTheCellUnderThePointer)
 {
     putDay({{QStringLiteral("310630080000"), Event("0001", "08:00:00", "上班")}});

@@ -1,0 +1,81 @@
+#include "client/common/rules/PlacedList.h"
+
+#include "client/common/rules/HeldItem.h"
+#include "shared/text/TaggedText.h"
+#include "shared/text/TextUtil.h"
+
+namespace hostra {
+
+namespace {
+
+QList<QPair<QString, QString>> Elements(const QString& list)
+{
+    QList<QPair<QString, QString>> elements;
+    HeldItem(list).forEachRecord([&elements](const QString& key, const QString& element) {
+        // "<key>value</key>"
+        const qsizetype open = key.size() + 2;
+        elements.append({key, element.mid(open, element.size() - open - (key.size() + 3))});
+    });
+    return elements;
+}
+
+}  // namespace
+
+bool ElementHolds(const QString& element, const ElementIdentity& identity)
+{
+    if (tavo::TrimBlanks(element).isEmpty())
+        return false;
+    for (const auto& [tag, value] : identity) {
+        if (tavo::TrimBlanks(tavo::GetTagValue(element, tag)) != tavo::TrimBlanks(value))
+            return false;
+    }
+    return true;
+}
+
+bool SameList(const QString& a, const QString& b)
+{
+    const auto left = Elements(a);
+    const auto right = Elements(b);
+    if (left.size() != right.size())
+        return false;
+    for (qsizetype i = 0; i < left.size(); ++i) {
+        if (left.at(i).first != right.at(i).first || !tavo::SameRecordValue(left.at(i).second, right.at(i).second))
+            return false;
+    }
+    return true;
+}
+
+QString ListWithElement(const QString& list, const QString& name, const QString& value)
+{
+    return tavo::ClientTag::SetTagValue(list, name, value);
+}
+
+ListStore StoreListOver(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,
+                        const QString& known, const QString& list)
+{
+    // Made only on the list the window knows: the server's compare is of
+    // the text, this one of the elements, so a list written in another
+    // layout (a desk's own revision spliced in) is still the same list.
+    const RecordChange store = [&](const QString& current) -> std::optional<QString> {
+        if (!SameList(current, known))
+            return std::nullopt;
+        return list;
+    };
+    // An item that is not there is made first (the usual case refuses it).
+    api.CreateItem(database, item, QString());
+    const GuardedWrite written = WriteGuarded(api, login, database, QString(), item, known, store);
+    switch (written.outcome) {
+    case GuardedOutcome::Written:
+        // An empty value removed the item: the day's list stands empty.
+        if (list.isEmpty())
+            api.CreateItem(database, item, QString());
+        return {GuardedOutcome::Written, false, {}};
+    case GuardedOutcome::Refused:
+        return {GuardedOutcome::Refused, false, written.value};
+    case GuardedOutcome::Failed:
+        break;
+    }
+    return {GuardedOutcome::Failed, written.unknown, {}};
+}
+
+}  // namespace hostra
