@@ -125,6 +125,10 @@ private:
                    const QString& change = QString());
     // What a modify typed: the boxes that hold text, with their tags.
     QString ChangeDigest() const;
+    // The field boxes' texts, in ShopUnitFieldTags order.
+    QStringList FieldTexts() const;
+    // The boxes start from what they hold now, for `unit` (ShopUnitStart).
+    void StartFromBoxes(const QString& unit);
     // Settles the writes earlier clicks kept, in this window, another or
     // before a restart, as the window opens and before a click writes: a
     // unit found written is shown as stored, one whose deletion was not
@@ -146,6 +150,9 @@ private:
     TwipsBox m_photoBox;
     // The file last chosen through FindPic: the only file ever uploaded.
     QString m_chosenPhoto;
+    // What the field boxes started from: a change writes only the boxes
+    // the clerk changed since.
+    ShopUnitStart m_start;
     // Writes of earlier clicks whose outcome could not be settled.
     UnconfirmedWrites m_unconfirmed{ShopUnitScope()};
 
