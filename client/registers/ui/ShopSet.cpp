@@ -357,6 +357,7 @@ bool ShopSet::WriteUnit(const QString& unit, const QString& record, const std::o
     if (code == 0)
         return true;
     if (code == kWriteUnconfirmed) {
+        m_unsureStart = {unit, FieldTexts()};
         if (std::optional<UnconfirmedWrites::Entry> kept = m_unconfirmed.find(ShopUnitDatabase(), kShopUnitItem, unit);
             kept && !change.isEmpty()) {
             kept->subject = change;
@@ -386,6 +387,7 @@ QStringList ShopSet::FieldTexts() const
 void ShopSet::StartFromBoxes(const QString& unit)
 {
     m_start = {unit, FieldTexts()};
+    m_unsureStart = {};
 }
 
 QString ShopSet::RevisionEqual(const QString& unit)
@@ -404,16 +406,20 @@ bool ShopSet::SettleEarlierSaves(const std::function<bool(const UnconfirmedWrite
                 if (deletion)
                     return KeptFound{what, true, std::nullopt};
                 UpdatePmGrid(entry.key, settled.current);
-                // The boxes still hold the change found standing: it was
-                // their save.
-                if (entry.key == m_start.unit && !entry.subject.isEmpty() && entry.subject == ChangeDigest())
-                    StartFromBoxes(entry.key);
+                // A save from these boxes found standing: each box starts
+                // from what it held at that save.
+                if (entry.key == m_unsureStart.unit) {
+                    m_start = m_unsureStart;
+                    m_unsureStart = {};
+                }
                 // An add found standing needs no question: the unit's name
                 // is its key, and an add of a unit that stands is refused.
                 const bool change = entry.before != kDigestAbsent;
                 return KeptFoundOf(entry, what, m_unconfirmed.scope(), change ? RevisionEqual(entry.key) : QString(),
                                    what + QStringLiteral("的修改"));
             }
+            if (entry.key == m_unsureStart.unit)
+                m_unsureStart = {};
             // The unit stands after all: listed again.
             if (deletion && !settled.current.isEmpty())
                 UpdatePmGrid(entry.key, settled.current);

@@ -127,7 +127,8 @@ private:
     QString ChangeDigest() const;
     // The field boxes' texts, in ShopUnitFieldTags order.
     QStringList FieldTexts() const;
-    // The boxes start from what they hold now, for `unit` (ShopUnitStart).
+    // The boxes start from what they hold now, for `unit` (ShopUnitStart);
+    // a save of them left unknown before is theirs no more.
     void StartFromBoxes(const QString& unit);
     // Settles the writes earlier clicks kept, in this window, another or
     // before a restart, as the window opens and before a click writes: a
@@ -153,6 +154,9 @@ private:
     // What the field boxes started from: a change writes only the boxes
     // the clerk changed since.
     ShopUnitStart m_start;
+    // The boxes as they stood at a save whose outcome was left unknown: they
+    // become the start once that save is found standing.
+    ShopUnitStart m_unsureStart;
     // Writes of earlier clicks whose outcome could not be settled.
     UnconfirmedWrites m_unconfirmed{ShopUnitScope()};
 

@@ -5,6 +5,7 @@
 // against the list row, which follows the store after every save while the
 // boxes do not. A second change from the same boxes leaves the field another
 // desk changed meanwhile as that desk left it.
+#include "client/common/rules/KeptRetry.h"
 #include "client/common/rules/SettledWrite.h"
 #include "client/registers/rules/ShopUnit.h"
 #include "client/registers/ui/ShopSet.h"
@@ -146,9 +147,11 @@ TEST_F(ShopSetTwoDesks, ASecondChangeFromTheSameBoxesKeepsTheFloorAnotherDeskSet
 
 // A change whose reply was lost: the next click, from the same boxes with
 // the telephone typed too, finds it standing and shows the unit as stored
-// (楼层号 3 from the other desk); the clerk's 是 to changing the unit once
-// more writes the telephone, never the floor box he left.
-TEST_F(ShopSetTwoDesks, AChangeFoundStandingByTheNextClickLeavesTheFloorAnotherDeskSet)
+// (楼层号 3 from the other desk), and the clerk says 否 to changing it once
+// more. The boxes now start from what they held at the save found standing:
+// after another desk's 面积 50.0, the clerk's next click writes the
+// telephone alone, never the floor or the area box he left.
+TEST_F(ShopSetTwoDesks, AChangeFoundStandingIsTheBoxesStartAndAnotherDesksLaterFieldsStand)
 {
     openAndLoad();
     otherDeskSets(QStringLiteral("楼层号"), QStringLiteral("3"));
@@ -159,15 +162,22 @@ TEST_F(ShopSetTwoDesks, AChangeFoundStandingByTheNextClickLeavesTheFloorAnotherD
     ASSERT_EQ(stored(QStringLiteral("面积")), QStringLiteral("44"));
 
     typeOver(window->Dhhm(), QStringLiteral("8001"));
-    run.sink().noByDefaultAnswers = {MsgAnswer::Yes};
+    run.sink().noByDefaultAnswers = {MsgAnswer::No};
     const QStringList told = modify();
-    ASSERT_EQ(told.size(), 2) << told.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(told.size(), 3) << told.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(told.at(0), KeptSaveFoundText(QStringLiteral("铺面") + kUnit));
     EXPECT_EQ(run.sink().noByDefaultTexts(), QStringList{told.at(1)});
-    EXPECT_EQ(stored(QStringLiteral("楼层号")), QStringLiteral("3"));
-    EXPECT_EQ(stored(QStringLiteral("电话号码")), QStringLiteral("8001"));
-    EXPECT_EQ(stored(QStringLiteral("面积")), QStringLiteral("44"));
+    EXPECT_EQ(told.at(2), kNotSavedThisTime);
+    EXPECT_EQ(stored(QStringLiteral("电话号码")), QString());
     EXPECT_EQ(listed(QStringLiteral("楼层号")), QStringLiteral("3"));
+
+    // The area changed since: the told change no longer stands, nothing is
+    // asked.
+    otherDeskSets(QStringLiteral("面积"), QStringLiteral("50.0"));
+    EXPECT_EQ(modify(), QStringList());
+    EXPECT_EQ(stored(QStringLiteral("楼层号")), QStringLiteral("3"));
+    EXPECT_EQ(stored(QStringLiteral("面积")), QStringLiteral("50.0"));
+    EXPECT_EQ(stored(QStringLiteral("电话号码")), QStringLiteral("8001"));
 }
 
 }  // namespace hostra::test::faults
