@@ -134,8 +134,9 @@ QString ShopUnitChange(const QString& stored, const QString& unit, const QString
     for (int i = 0; i < ShopUnitFieldTags().size(); ++i) {
         const QString text = texts.value(i);
         // Compared with the box's own start, never with a list row: the list
-        // follows the store, the box does not.
-        if (text.isEmpty() || (started && text == start.texts.value(i)))
+        // follows the store, the box does not. (The window trims the boxes
+        // before a save, not what they were loaded with.)
+        if (text.isEmpty() || (started && tavo::TrimSpaces(text) == tavo::TrimSpaces(start.texts.value(i))))
             continue;
         record = tavo::ClientTag::SetTagValue(record, ShopUnitFieldTags().at(i), tavo::SanitizeFieldText(text));
     }

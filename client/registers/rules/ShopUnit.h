@@ -83,7 +83,7 @@ struct ShopUnitStart {
 
 // The record a change of `unit` writes over the record as stored: each box
 // (`texts`, in ShopUnitFieldTags order) that holds text other than its own
-// starting text sets its tag, made safe; every other tag stays as stored.
+// starting text (blanks at either end aside) sets its tag, made safe; every other tag stays as stored.
 // An empty box changes nothing (a change never clears a field), and a box
 // left as it started is no change of the clerk's, whatever the list or the
 // store shows meanwhile: another desk's change of that field stands. Boxes

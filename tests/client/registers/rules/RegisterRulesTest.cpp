@@ -189,7 +189,8 @@ TEST_F(FreeKeyTest, AFailedReadEndsTheSearch)
 TEST(ShopUnitChangeTest, OnlyBoxesChangedFromTheirOwnStartOfTheSameUnitAreWritten)
 {
     const QString stored = QStringLiteral("<铺面名>A铺</铺面名><楼层号>3</楼层号><面积>20.0</面积><房态>出租</房态>");
-    const QStringList loaded = {QStringLiteral("1"), QStringLiteral("20.0"), QString(), QString(), QString()};
+    // (Loaded with a blank the window trims away before it saves.)
+    const QStringList loaded = {QStringLiteral("1 "), QStringLiteral("20.0"), QString(), QString(), QString()};
     const QStringList typed = {QStringLiteral("1"), QStringLiteral("44"), QString(), QString(), QStringLiteral("<临街>")};
     const struct {
         const char* what;
