@@ -111,7 +111,7 @@ namespace {
 // compare-and-set: made again on what another desk left.
 int ReviseRecordColumns(ProtocolApi& api, const QString& database, const QString& item, const QString& key,
                         int keyCol, const QStringList& captions, const QStringList& cells, const QString& read,
-                        UnconfirmedWrites* unconfirmed, const QList<int>& revised)
+                        UnconfirmedWrites* unconfirmed, const QList<int>& revised, const QList<int>& judgedBy)
 {
     if (tavo::TrimBlanks(read).isEmpty())
         return kRecordGone;
@@ -140,9 +140,16 @@ int ReviseRecordColumns(ProtocolApi& api, const QString& database, const QString
     if (!written.unknown)
         return 1;
     // Judged by the columns it changed, whatever else of the record another
-    // desk changes meanwhile.
+    // desk changes meanwhile: by those of `judgedBy` among them when any.
+    const QStringList changed = RevisedElements(sentOn, sent);
+    QStringList elements;
+    for (const int c : judgedBy)
+        if (c >= 0 && c < captions.size() && changed.contains(captions.at(c)))
+            elements.append(captions.at(c));
+    if (elements.isEmpty())
+        elements = changed;
     if (unconfirmed)
-        unconfirmed->keep({database, item, key, sent, sentOn, RevisedElements(sentOn, sent)});
+        unconfirmed->keep({database, item, key, sent, sentOn, elements});
     return kWriteUnconfirmed;
 }
 
@@ -150,7 +157,7 @@ int ReviseRecordColumns(ProtocolApi& api, const QString& database, const QString
 
 int SaveRecordRow(ProtocolApi& api, const QString& database, const QString& item, const QString& key, int keyCol,
                   const QStringList& captions, const QStringList& cells, UnconfirmedWrites* unconfirmed,
-                  const QList<int>& revised)
+                  const QList<int>& revised, const QList<int>& judgedBy)
 {
     if (keyCol >= captions.size())
         return -1;
@@ -167,7 +174,7 @@ int SaveRecordRow(ProtocolApi& api, const QString& database, const QString& item
         return -4;
     if (!revised.isEmpty())
         return ReviseRecordColumns(api, database, item, recordKey, keyCol, captions, cells,
-                                   read.found() ? read.value : QString(), unconfirmed, revised);
+                                   read.found() ? read.value : QString(), unconfirmed, revised, judgedBy);
     QString stored = read.value;
     if (read.outcome == ReadOutcome::Missing) {
         api.CreateDatabase(database);

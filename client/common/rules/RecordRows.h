@@ -74,10 +74,13 @@ inline constexpr int kRecordGone = -6;
 // change in between is kept and the revision made again on it, a revised
 // column another desk changed meanwhile takes the row's value, and a record
 // that is not there, or goes before the write lands, is never made from the
-// row (kRecordGone).
+// row (kRecordGone). A revision kept unconfirmed is judged by the columns
+// it changed; with `judgedBy`, by those of them it changed (a timed task's
+// completion by its state and date: another desk's result beside it leaves
+// a date move standing), or by all it changed when it changed none of them.
 int SaveRecordRow(ProtocolApi& api, const QString& database, const QString& item, const QString& key, int keyCol,
                   const QStringList& captions, const QStringList& cells, UnconfirmedWrites* unconfirmed = nullptr,
-                  const QList<int>& revised = {});
+                  const QList<int>& revised = {}, const QList<int>& judgedBy = {});
 
 // Replaces the whole item by the rows (row 0 the captions), down to the first
 // row whose column 0 is empty; keys from the key column, or "1", "2", … by

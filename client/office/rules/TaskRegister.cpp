@@ -135,8 +135,12 @@ QString TaskRegister::Add(const QStringList& cells, const QString& proposed, con
 
 int TaskRegister::Save(const QStringList& cells, UnconfirmedWrites* pending, const QString& retryDigest)
 {
+    // A completion kept unconfirmed is judged by the state and date it set:
+    // found standing whatever result another desk wrote beside it, so that
+    // its retry asks before it moves the date once more.
     const int code = SaveRecordRow(m_api, m_database, kTaskItem, QString(), kTaskKey, TaskCaptions(), cells, pending,
-                                   {kTaskState, kTaskDate, kTaskResult, kTaskDoneDate, kTaskDoneTime, kTaskDoneBy});
+                                   {kTaskState, kTaskDate, kTaskResult, kTaskDoneDate, kTaskDoneTime, kTaskDoneBy},
+                                   {kTaskState, kTaskDate});
     // The write kept unconfirmed carries the click's retry digest.
     if (code == kWriteUnconfirmed && pending && !retryDigest.isEmpty()) {
         if (std::optional<KeptWrite> kept = pending->find(m_database, kTaskItem, cells.value(kTaskKey))) {

@@ -59,7 +59,9 @@ public:
     // other element stays; an empty cell removes its element; a task gone is
     // kRecordGone). 0 when stored; a write that could not be settled is
     // kWriteUnconfirmed (RecordRows.h), kept in `pending` when given, with
-    // `retryDigest` (TaskCompletionRetryDigest).
+    // `retryDigest` (TaskCompletionRetryDigest), and judged by the 任务状态
+    // and 目标日期 it set (by all it changed when it set neither): another
+    // desk's 处理结果 beside it leaves a date move standing.
     int Save(const QStringList& cells, UnconfirmedWrites* pending = nullptr, const QString& retryDigest = {});
     // The task as stored, as a list row; std::nullopt when it cannot be read
     // or is not there.

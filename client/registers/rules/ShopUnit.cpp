@@ -119,6 +119,30 @@ QList<ShopUnitRow> LoadShopUnits(ProtocolApi& api, bool* answered)
     return rows;
 }
 
+const QStringList& ShopUnitFieldTags()
+{
+    static const QStringList tags{QStringLiteral("楼层号"), QStringLiteral("面积"), QStringLiteral("电话号码"),
+                                  QStringLiteral("网络端口"), QStringLiteral("说明")};
+    return tags;
+}
+
+QString ShopUnitChange(const QString& stored, const QString& unit, const QStringList& texts,
+                       const ShopUnitStart& start)
+{
+    const bool started = !unit.isEmpty() && start.unit == unit;
+    QString record = tavo::ClientTag::SetTagValue(stored, kShopUnitNameTag, unit);
+    for (int i = 0; i < ShopUnitFieldTags().size(); ++i) {
+        const QString text = texts.value(i);
+        // Compared with the box's own start, never with a list row: the list
+        // follows the store, the box does not. (The window trims the boxes
+        // before a save, not what they were loaded with.)
+        if (text.isEmpty() || (started && tavo::TrimSpaces(text) == tavo::TrimSpaces(start.texts.value(i))))
+            continue;
+        record = tavo::ClientTag::SetTagValue(record, ShopUnitFieldTags().at(i), tavo::SanitizeFieldText(text));
+    }
+    return record;
+}
+
 QString ShopGridCell(const QString& caption, const QString& record)
 {
     const QString value = tavo::GetTagValue(record, caption);

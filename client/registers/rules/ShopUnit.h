@@ -11,6 +11,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -68,6 +69,28 @@ struct ShopUnitRow {
 // unit). Creates the database and the item when they are missing; nothing
 // when the read fails, and then answered (when given) is false.
 QList<ShopUnitRow> LoadShopUnits(ProtocolApi& api, bool* answered = nullptr);
+
+// The tags a change of a unit sets from the set-up window's boxes, in order.
+const QStringList& ShopUnitFieldTags();
+
+// Where the window's boxes started from, for a change: the unit they were
+// loaded with and each box's text then (in ShopUnitFieldTags order); after a
+// save of that unit from the window, the text each box held at that save.
+struct ShopUnitStart {
+    QString unit;
+    QStringList texts;
+};
+
+// The record a change of `unit` writes over the record as stored: each box
+// (`texts`, in ShopUnitFieldTags order) that holds text other than its own
+// starting text (blanks at either end aside) sets its tag, made safe; every other tag stays as stored.
+// An empty box changes nothing (a change never clears a field), and a box
+// left as it started is no change of the clerk's, whatever the list or the
+// store shows meanwhile: another desk's change of that field stands. Boxes
+// that did not start from this unit (none loaded, or another unit's) count
+// as changed wherever they hold text.
+QString ShopUnitChange(const QString& stored, const QString& unit, const QStringList& texts,
+                       const ShopUnitStart& start);
 
 // What a unit list shows in the column of that caption: the tag's value, or
 // for a caption ending in "数" its number as "#0".

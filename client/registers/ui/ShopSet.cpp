@@ -357,6 +357,7 @@ bool ShopSet::WriteUnit(const QString& unit, const QString& record, const std::o
     if (code == 0)
         return true;
     if (code == kWriteUnconfirmed) {
+        m_unsureStart = {unit, FieldTexts()};
         if (std::optional<UnconfirmedWrites::Entry> kept = m_unconfirmed.find(ShopUnitDatabase(), kShopUnitItem, unit);
             kept && !change.isEmpty()) {
             kept->subject = change;
@@ -378,6 +379,17 @@ QString ShopSet::ChangeDigest() const
     return SubjectDigest(parts);
 }
 
+QStringList ShopSet::FieldTexts() const
+{
+    return {m_lch->text(), m_mj->text(), m_dhhm->text(), m_wldk->text(), m_sm->text()};
+}
+
+void ShopSet::StartFromBoxes(const QString& unit)
+{
+    m_start = {unit, FieldTexts()};
+    m_unsureStart = {};
+}
+
 QString ShopSet::RevisionEqual(const QString& unit)
 {
     return EqualDigest(QStringLiteral("shop unit change"), {unit});
@@ -394,12 +406,20 @@ bool ShopSet::SettleEarlierSaves(const std::function<bool(const UnconfirmedWrite
                 if (deletion)
                     return KeptFound{what, true, std::nullopt};
                 UpdatePmGrid(entry.key, settled.current);
+                // A save from these boxes found standing: each box starts
+                // from what it held at that save.
+                if (entry.key == m_unsureStart.unit) {
+                    m_start = m_unsureStart;
+                    m_unsureStart = {};
+                }
                 // An add found standing needs no question: the unit's name
                 // is its key, and an add of a unit that stands is refused.
                 const bool change = entry.before != kDigestAbsent;
                 return KeptFoundOf(entry, what, m_unconfirmed.scope(), change ? RevisionEqual(entry.key) : QString(),
                                    what + QStringLiteral("的修改"));
             }
+            if (entry.key == m_unsureStart.unit)
+                m_unsureStart = {};
             // The unit stands after all: listed again.
             if (deletion && !settled.current.isEmpty())
                 UpdatePmGrid(entry.key, settled.current);
@@ -464,8 +484,10 @@ void ShopSet::CmdAdd_Click()
         const Upload upload = UploadPhoto(unit, photo);
         if (upload == Upload::Done)
             record = SetTagValue(record, kShopPhotoTag, photo);
-        if (WriteUnit(unit, record, QString()))
+        if (WriteUnit(unit, record, QString())) {
             UpdatePmGrid(unit, record);
+            StartFromBoxes(unit);
+        }
         if (upload == Upload::Failed)
             ReportUploadFailed();
     }
@@ -511,25 +533,18 @@ void ShopSet::CmdModify_Click()
     } else {
         // Only boxes that hold text change their tags: a modify never
         // clears a field, and 房态 and every other tag stay as stored. A box
-        // still showing the unit's row as listed is no change of the clerk's
-        // (the list may be out of date): what stands stays.
-        QString record = SetTagValue(stored.value, kShopUnitNameTag, unit);
-        const QList<std::pair<QString, QLineEdit*>> fields = {
-            {QStringLiteral("楼层号"), m_lch},   {QStringLiteral("面积"), m_mj},     {QStringLiteral("电话号码"), m_dhhm},
-            {QStringLiteral("网络端口"), m_wldk}, {QStringLiteral("说明"), m_sm}};
-        int listed = 0;
-        for (int r = 1; r < m_pmxxQd->Rows() && listed == 0; ++r)
-            listed = m_pmxxQd->TextMatrix(r, kNameCol) == unit ? r : 0;
-        for (const auto& [tag, box] : fields)
-            if (!box->text().isEmpty() &&
-                (listed == 0 || Typed(box->text()) != m_pmxxQd->TextMatrix(listed, FindGridCol(*m_pmxxQd, tag))))
-                record = SetTagValue(record, tag, Typed(box->text()));
+        // still holding the text it started from is no change of the
+        // clerk's: what stands stays, whatever the list row shows (it
+        // follows the store after each save, the boxes do not).
+        QString record = ShopUnitChange(stored.value, unit, FieldTexts(), m_start);
         QString photo;
         const Upload upload = UploadPhoto(unit, photo);
         if (upload == Upload::Done)
             record = SetTagValue(record, kShopPhotoTag, photo);
-        if (WriteUnit(unit, record, stored.value, change))
+        if (WriteUnit(unit, record, stored.value, change)) {
             UpdatePmGrid(unit, record);
+            StartFromBoxes(unit);
+        }
         if (upload == Upload::Failed)
             ReportUploadFailed();
     }
@@ -606,6 +621,7 @@ void ShopSet::LoadRow()
     QLineEdit* boxes[] = {m_pm, m_lch, m_mj, m_dhhm, m_wldk, m_sm, m_zp};
     for (int c = kNameCol; c <= kPhotoCol; ++c)
         boxes[c - kNameCol]->setText(m_pmxxQd->TextMatrix(row, c));
+    StartFromBoxes(m_pm->text());
     // The photo name copied from the list is no file chosen here.
     m_chosenPhoto.clear();
     SetBusy(false);

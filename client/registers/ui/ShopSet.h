@@ -125,6 +125,11 @@ private:
                    const QString& change = QString());
     // What a modify typed: the boxes that hold text, with their tags.
     QString ChangeDigest() const;
+    // The field boxes' texts, in ShopUnitFieldTags order.
+    QStringList FieldTexts() const;
+    // The boxes start from what they hold now, for `unit` (ShopUnitStart);
+    // a save of them left unknown before is theirs no more.
+    void StartFromBoxes(const QString& unit);
     // Settles the writes earlier clicks kept, in this window, another or
     // before a restart, as the window opens and before a click writes: a
     // unit found written is shown as stored, one whose deletion was not
@@ -146,6 +151,12 @@ private:
     TwipsBox m_photoBox;
     // The file last chosen through FindPic: the only file ever uploaded.
     QString m_chosenPhoto;
+    // What the field boxes started from: a change writes only the boxes
+    // the clerk changed since.
+    ShopUnitStart m_start;
+    // The boxes as they stood at a save whose outcome was left unknown: they
+    // become the start once that save is found standing.
+    ShopUnitStart m_unsureStart;
     // Writes of earlier clicks whose outcome could not be settled.
     UnconfirmedWrites m_unconfirmed{ShopUnitScope()};
 

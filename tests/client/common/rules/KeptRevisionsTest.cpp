@@ -65,7 +65,8 @@ const QList<Place>& KnownPlaces()
          "entry): judged by those it changed; a record made from the row alone is judged whole"},
         {"client/common/rules/RecordRows.cpp", "ReviseRecordColumns", 1, J::Columns,
          "the columns a click revised (a register's settling, a timed task's completion) made on the record as it "
-         "stands: judged by those it changed"},
+         "stands: judged by those it changed, or by those of its judging columns it changed (a timed task's "
+         "completion by its 任务状态 and 目标日期, whatever 处理结果 another desk writes beside it)"},
         {"client/common/rules/RecordRows.cpp", "SaveRecordRows", 2, J::Whole,
          "an item replaced whole by a grid's rows (the call rate tables)"},
         {"client/common/rules/RecordRows.cpp", "SaveListRecord", 1, J::Whole, "a list item replaced whole"},

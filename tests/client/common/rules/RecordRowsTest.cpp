@@ -243,6 +243,51 @@ TEST_F(RecordRows, ARowLeftUnconfirmedIsJudgedByTheColumnsItChanged)
     WriteSettleTiming() = timing;
 }
 
+// A revision left unconfirmed with judging columns (a timed task's
+// completion: its state and date) is judged by those of them it changed, so
+// another desk's result beside a date move leaves it standing; one that
+// changed none of them is judged by every column it changed.
+TEST_F(RecordRows, ARevisionWithJudgingColumnsIsJudgedByThoseItChanged)
+{
+    const SettleTiming timing = WriteSettleTiming();
+    WriteSettleTiming().pauseMs = 0;
+    const QStringList captions = {"任务单号", "任务状态", "目标日期", "处理结果"};
+    const QString stood = QStringLiteral("<任务状态>继续</任务状态><目标日期>2027-03-09</目标日期>");
+    const struct {
+        const char* what;
+        QStringList cells;
+        QStringList judged;
+        WriteState afterResultElsewhere;  // another desk's 处理结果 since
+    } cases[] = {
+        {"the date moved", {"K1", "继续", "2027-03-16", "已开"}, {QStringLiteral("目标日期")}, WriteState::Written},
+        {"neither state nor date moved", {"K1", "继续", "2027-03-09", "已开"}, {QStringLiteral("处理结果")},
+         WriteState::Conflict},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        store.setDatabase(kDb);
+        store.putItem(kDb, kItem, {{"K1", stood}});
+        store.scriptReplyAfterServing(QStringLiteral("替换记录"), kTimeout);
+        const int sent = store.requestCount(QStringLiteral("替换记录"));
+        store.interceptor = [this, sent](const FakeRvlStore::Request& r) -> std::optional<QString> {
+            if (r.command == QStringLiteral("读取记录") && store.requestCount(QStringLiteral("替换记录")) > sent)
+                return kTimeout;
+            return std::nullopt;
+        };
+        UnconfirmedWrites kept = test::FreshWrites();
+        ASSERT_EQ(SaveRecordRow(store, kDb, kItem, QString(), 0, captions, c.cells, &kept, {1, 2, 3}, {1, 2}),
+                  kWriteUnconfirmed);
+        store.interceptor = {};
+        ASSERT_EQ(kept.find(kDb, kItem, QStringLiteral("K1"))->elements, c.judged);
+        const QString now = store.record(kDb, kItem, QStringLiteral("K1")).value_or(QString());
+        store.setDatabase(kDb);
+        store.putItem(kDb, kItem,
+                      {{"K1", tavo::ClientTag::SetTagValue(now, QStringLiteral("处理结果"), QStringLiteral("改期"))}});
+        EXPECT_EQ(kept.settle(store, kDb, kItem, QStringLiteral("K1"))->state, c.afterResultElsewhere);
+    }
+    WriteSettleTiming() = timing;
+}
+
 TEST_F(RecordRows, SaveRecordRowRefusesUnusableArgumentsWithoutARequest)
 {
     const QList<QStringList> grid = {{"房号", "房型"}, {"101", "双床"}, {"", "单人"}, {"a b", "x"}};

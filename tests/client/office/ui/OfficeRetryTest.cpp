@@ -22,6 +22,7 @@
 #include "shared/text/TaggedText.h"
 #include "tests/support/FaultPlan.h"
 #include "tests/support/GridTestSupport.h"
+#include "tests/support/KeyboardInput.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -250,6 +251,117 @@ TEST_F(TimedTaskRetry, ACompletionWhoseRowChangedSinceIsMadeWithoutAQuestion)
     EXPECT_TRUE(run.sink().noByDefaultTexts().isEmpty());
     EXPECT_EQ(Stored(run, TaskDatabase(), kTaskItem, QStringLiteral("处理结果")), QStringList{QStringLiteral("已叫醒")});
 }
+
+// How the clerk comes back to a completion told "保存未确认".
+enum class Again { SameWindow, Reopened, Restarted };
+
+// A weekly meeting completed with 继续 (目标日期 2027-03-09 moved to 03-16),
+// its reply lost; another desk then writes 处理结果 改期 beside it. Judged by
+// the state and date it set, the completion is found standing, whatever
+// result stands beside it: the clerk's repeat of it, from the same window,
+// the window opened again or the program started again, is told and asked
+// first (否, the default, moves nothing), so the task moves one week, never
+// two; only his 是 moves it once more.
+class WeeklyCompletionRetry : public TimedTaskRetry, public ::testing::WithParamInterface<Again> {
+protected:
+    static inline const QString kKey = QStringLiteral("270301080000");
+    void SetUp() override
+    {
+        TimedTaskRetry::SetUp();
+        ASSERT_EQ(run.inspector().WriteRecord(
+                      TaskDatabase(), kTaskItem, kKey,
+                      QStringLiteral("<任务种类>每周</任务种类><任务状态>定时</任务状态><目标日期>2027-03-09</目标日期>"
+                                     "<目标时间>08:00:00</目标时间><任务内容>周会</任务内容>"
+                                     "<设定日期>2027-03-01</设定日期>")),
+                  0);
+        reopen();
+    }
+    QStringList reopen()
+    {
+        const QStringList told = open();
+        EXPECT_TRUE(ShowActive(window.get()));
+        return told;
+    }
+    void typeOver(QWidget* box, const QString& text)
+    {
+        WindowClick(box);
+        WindowKey(Qt::Key_A, QString(), Qt::ControlModifier);
+        WindowType(text);
+    }
+    // The clerk picks the task, completes it with 继续 and 已开 and clicks
+    // 完成: the texts told.
+    QStringList complete()
+    {
+        FlexGrid& list = *window->RwxxQd();
+        const int row = int(Column(list, kTaskKey).indexOf(kKey)) + 1;
+        EXPECT_GT(row, 0);
+        ClickCell(list, row, 0);
+        EXPECT_EQ(window->Rwdh()->text(), kKey);
+        typeOver(window->Rwzt(), kStateContinue);
+        typeOver(window->Cljg(), QStringLiteral("已开"));
+        EXPECT_EQ(window->Rwzt()->currentText(), kStateContinue);
+        EXPECT_EQ(window->Cljg()->currentText(), QStringLiteral("已开"));
+        const int mark = run.mark();
+        WindowClick(window->CmdModify());
+        return run.messagesSince(mark);
+    }
+    QString stored(const QString& tag)
+    {
+        return tavo::GetTagValue(run.inspector().ReadRecord(TaskDatabase(), kTaskItem, kKey), tag);
+    }
+};
+
+TEST_P(WeeklyCompletionRetry, TheTaskMovesOneWeekForOneCompletionUnlessTheClerkSaysYes)
+{
+    run.channel().leaveUnknown(cmd::kReplaceRecord, WriteSettleTiming().reads);
+    ASSERT_EQ(complete(), QStringList{kSaveUnconfirmedNoted});
+    ASSERT_TRUE(run.channel().leftUnknown());
+    ASSERT_EQ(stored(QStringLiteral("目标日期")), QStringLiteral("2027-03-16"));
+
+    const std::unique_ptr<DeskConnection> other = run.connectDesk();
+    ASSERT_TRUE(other);
+    const QString record = other->api().ReadRecord(TaskDatabase(), kTaskItem, kKey);
+    ASSERT_EQ(other->api().WriteRecord(TaskDatabase(), kTaskItem, kKey,
+                                       tavo::ClientTag::SetTagValue(record, QStringLiteral("处理结果"),
+                                                                    QStringLiteral("改期"))),
+              0);
+
+    run.clock().advanceMs(60000);
+    QStringList told;
+    switch (GetParam()) {
+    case Again::SameWindow: break;
+    case Again::Reopened: told = reopen(); break;
+    case Again::Restarted:
+        told = restart();
+        EXPECT_TRUE(ShowActive(window.get()));
+        break;
+    }
+    run.sink().noByDefaultAnswers = {MsgAnswer::No};
+    told += complete();
+    const QString question = ReviseQuestion(QStringLiteral("定时任务%1的处理结果").arg(kKey));
+    const QStringList expected = KeptText(QStringLiteral("定时任务%1（周会 2027-03-16 08:00:00）").arg(kKey), true) +
+                                 QStringList{question, kNotSavedThisTime};
+    EXPECT_EQ(told, expected);
+    EXPECT_EQ(stored(QStringLiteral("目标日期")), QStringLiteral("2027-03-16"));
+    EXPECT_EQ(stored(QStringLiteral("处理结果")), QStringLiteral("改期"));
+
+    // The clerk means a second completion: 是 moves the task once more.
+    run.sink().noByDefaultAnswers = {MsgAnswer::Yes};
+    EXPECT_EQ(complete(), QStringList{question});
+    EXPECT_EQ(stored(QStringLiteral("目标日期")), QStringLiteral("2027-03-23"));
+    EXPECT_EQ(stored(QStringLiteral("处理结果")), QStringLiteral("已开"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Again, WeeklyCompletionRetry,
+                         ::testing::Values(Again::SameWindow, Again::Reopened, Again::Restarted),
+                         [](const ::testing::TestParamInfo<Again>& info) {
+                             switch (info.param) {
+                             case Again::SameWindow: return std::string("SameWindow");
+                             case Again::Reopened: return std::string("Reopened");
+                             case Again::Restarted: return std::string("Restarted");
+                             }
+                             return std::string();
+                         });
 
 // The workstation's keeper file cut short (a disk fault) before the program
 // starts again: the start tells in one box that the unconfirmed saves could

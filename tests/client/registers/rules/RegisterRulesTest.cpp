@@ -3,7 +3,9 @@
 #include "client/core/ParameterSet.h"
 #include "client/registers/rules/RegisterMember.h"
 #include "client/registers/rules/RegisterRules.h"
+#include "client/registers/rules/ShopUnit.h"
 #include "shared/protocol/ProtocolWords.h"
+#include "shared/text/TaggedText.h"
 #include "tests/support/FakeRvlStore.h"
 
 #include <gtest/gtest.h>
@@ -178,6 +180,38 @@ TEST_F(FreeKeyTest, AFailedReadEndsTheSearch)
     EXPECT_FALSE(free.found);
     EXPECT_EQ(waited, 0);
     EXPECT_EQ(store.requestCount(cmd::kReadRecord), 1);
+}
+
+// A shop unit's change over the record as stored: a box counts only where it
+// holds text other than its own start, and only a start of the same unit
+// counts (boxes loaded with another unit, or none, are the clerk's wherever
+// they hold text); the other tags stay as stored, typed text made safe.
+TEST(ShopUnitChangeTest, OnlyBoxesChangedFromTheirOwnStartOfTheSameUnitAreWritten)
+{
+    const QString stored = QStringLiteral("<铺面名>A铺</铺面名><楼层号>3</楼层号><面积>20.0</面积><房态>出租</房态>");
+    // (Loaded with a blank the window trims away before it saves.)
+    const QStringList loaded = {QStringLiteral("1 "), QStringLiteral("20.0"), QString(), QString(), QString()};
+    const QStringList typed = {QStringLiteral("1"), QStringLiteral("44"), QString(), QString(), QStringLiteral("<临街>")};
+    const struct {
+        const char* what;
+        ShopUnitStart start;
+        QString floor, area, note;
+    } cases[] = {
+        {"started from A铺", {QStringLiteral("A铺"), loaded}, QStringLiteral("3"), QStringLiteral("44"),
+         QStringLiteral("＜临街＞")},
+        {"started from B铺", {QStringLiteral("B铺"), loaded}, QStringLiteral("1"), QStringLiteral("44"),
+         QStringLiteral("＜临街＞")},
+        {"no start", {}, QStringLiteral("1"), QStringLiteral("44"), QStringLiteral("＜临街＞")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString record = ShopUnitChange(stored, QStringLiteral("A铺"), typed, c.start);
+        EXPECT_EQ(tavo::GetTagValue(record, QStringLiteral("楼层号")), c.floor);
+        EXPECT_EQ(tavo::GetTagValue(record, QStringLiteral("面积")), c.area);
+        EXPECT_EQ(tavo::GetTagValue(record, QStringLiteral("说明")), c.note);
+        EXPECT_EQ(tavo::GetTagValue(record, QStringLiteral("房态")), QStringLiteral("出租"));
+        EXPECT_FALSE(record.contains(QStringLiteral("<电话号码>")));
+    }
 }
 
 }  // namespace
