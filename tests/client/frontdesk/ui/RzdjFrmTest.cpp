@@ -338,13 +338,13 @@ TEST_F(RzdjFrmTest, TheDriversConfirmTakesTheGuestShownOnlyWhenHeIsItsOwnAndComp
     }
 
     // An incomplete guest is left on screen, the registration as it was.
-    form->Zjhm->clear();
+    form->Zjzl->setCurrentText(QString());
     EXPECT_FALSE(form->TakeShownGuest(RegistrationOwner::CheckIn, &desk));
     EXPECT_EQ(form->Registration(RegistrationOwner::CheckIn), before);
     EXPECT_EQ(form->Krxm->text(), QStringLiteral("王五"));
 
     // Complete: taken as moving on would take him; the form stays on him.
-    form->Zjhm->setText(QStringLiteral("E1234567"));
+    form->Zjzl->setCurrentText(QStringLiteral("护照"));
     EXPECT_TRUE(form->TakeShownGuest(RegistrationOwner::CheckIn, &desk));
     EXPECT_EQ(GetTagValue(stored(2, 1), "客人姓名"), QStringLiteral("王五"));
     EXPECT_EQ(GetTagValue(stored(1, 1), "客人姓名"), QStringLiteral("张三"));
