@@ -197,6 +197,13 @@ def menu_share(share):
     return functions[(k - 1) * size:k * size]
 
 
+# The check-in desk's ✔ pressed with the registration form still open: two
+# rooms, each guest typed into the form (a part of its own).
+PARTS = PARTS + ("checkin-form",)
+FORM_NEXT_ROOM = (764, 510)     # 住客信息: NextR
+CHECKIN_FORM_GUESTS = (("101", "王五", "E20000001"), ("201", "孙七", "E20000002"))
+
+
 class Day:
     def __init__(self, desktop, build, source, work, part="day", share="1/1"):
         self.part = part
@@ -484,6 +491,63 @@ class Day:
         folio = tag(block, "结账号")
         wait_until(lambda: folio in self.open_folios(), 30, "folio %s in the register" % folio)
         return block
+
+    def check_in_with_the_form_open(self):
+        """Two rooms chosen at the check-in desk, the guest of each typed into
+        the registration form (the second room reached by the form's
+        next-room button), and the desk's ✔ clicked while the form still
+        shows the second guest whole: both rooms are checked in (their stays,
+        their guest counts, the folio register naming both) and no box says
+        the guest was not typed."""
+        desk = self.open_function("alt+q", 0, "^客人入住登记$")
+        self.check_geometry(desk, (820, 600))
+        # A double click on the first vacant row chooses it: 101, then 201.
+        for _room in CHECKIN_FORM_GUESTS:
+            desk.click(*DESK_VACANT_ROW1, double=True)
+            settle()
+        desk.click(*DESK_REGISTER)
+        form = self.desktop.wait_window("^住客信息$", 60)
+        self.check_geometry(form)
+        settle()  # the form fills its lists as it opens
+        for n, (room, name, passport) in enumerate(CHECKIN_FORM_GUESTS):
+            if n:
+                form.click(*FORM_NEXT_ROOM)
+                settle()
+            if form.copied_text(*FORM_ROOM) != room:
+                raise DesktopError("the form shows room %r, not %s" % (form.copied_text(*FORM_ROOM), room))
+            # Into the name; Enter goes on to the document number, and Enter
+            # after a number that is no resident number to its kind.
+            form.fill(*FORM_NAME, name)
+            form.key("Return")
+            form.type(passport)
+            form.key("Return")
+            form.type("护照")
+            form.key("Tab")
+            settle(0.3)
+        desk.click(*DESK_COMMIT)
+
+        def outcome():
+            if self.desktop.find_window("^请确认$"):
+                return "told"
+            stored = all(tag(self.guest(room), "客人姓名") == name for room, name, _ in CHECKIN_FORM_GUESTS)
+            return stored and "stored"
+        if wait_until(outcome, 60, "both guests stored") == "told":
+            raise DesktopError("✔ with the form showing %s whole told %r" % (CHECKIN_FORM_GUESTS[-1][1], "请确认"))
+        if not form.exists():
+            raise DesktopError("the form closed: ✔ was not pressed with it open")
+        for room, _name, _passport in CHECKIN_FORM_GUESTS:
+            wait_until(lambda: tag(self.room(room), "住客数") == "1", 30, "room %s to count its guest" % room)
+        folio = tag(self.guest(CHECKIN_FORM_GUESTS[0][0]), "结账号")
+        if tag(self.guest(CHECKIN_FORM_GUESTS[1][0]), "结账号") != folio:
+            raise DesktopError("the second room is not on the first room's folio %s" % folio)
+        register = wait_until(lambda: self.store.record(FOLIO_REGISTER, FOLIO_ITEM, folio), 30,
+                              "folio %s in the register" % folio)
+        for room, name, _passport in CHECKIN_FORM_GUESTS:
+            if name not in tag(register, room):
+                raise DesktopError("folio %s names no %s in %s: %r" % (folio, name, room, register))
+        settle()
+        if self.desktop.find_window("^请确认$"):
+            raise DesktopError("a box %r came after the check-in" % "请确认")
 
     def folio_shown(self, window, folio_at, guest_at, folio, name):
         """Waits until the window's folio field holds the folio and its guest
@@ -1064,6 +1128,8 @@ class Day:
         self.prepare()
         self.start_programs()
         self.log_in()
+        if self.part == "checkin-form":
+            self.check_in_with_the_form_open()
         if self.part in ("reminder", "day"):
             self.clock_in_with_reminder_due()
         # 李四's walk-in is the registration the form last held: into 201

@@ -438,7 +438,8 @@ bool RzdjFrm::OpenRegistration(RegistrationOwner owner, const QString& text, Reg
     CopyKr->setEnabled(false);
 
     SetForm(1, 1);
-    Q_UNUSED(ownerWindow);  // the form outlives its drivers, so it is not parented to them
+    // The form outlives its drivers, so it is not parented to them.
+    m_driverWindow = ownerWindow;
     show();
     raise();
     if (!m_statusesRead)
@@ -688,6 +689,23 @@ void RzdjFrm::UpdateRec()
     if (!price.isEmpty())
         Qrfj->setCurrentText(tavo::FormatMoney(price));
     buf.setGuestBlock(m_pos, WriteGuestFields(buf.guestBlock(m_pos.room, m_pos.guest), screenValues()));
+}
+
+bool RzdjFrm::TakeShownGuest(RegistrationOwner owner, const QWidget* driverWindow)
+{
+    if (!isVisible() || owner != m_owner || m_mode == RegistrationMode::RoomChange || driverWindow == nullptr ||
+        m_driverWindow != driverWindow || m_busy || m_showingGuest)
+        return false;
+    // A buffer pruned or replaced since the guest was shown may hold another
+    // room at his position: he is not written over it.
+    const RegistrationBuffer& buf = buffer();
+    if (buf.roomName(m_pos.room).isEmpty() || buf.roomName(m_pos.room) != Fh->text() ||
+        buf.guestName(m_pos.room, m_pos.guest).isEmpty())
+        return false;
+    if (testFormKrJbxxFail() != 0)
+        return false;
+    UpdateRec();
+    return true;
 }
 
 GuestCheckMask RzdjFrm::testFormKrJbxxFail()

@@ -11,6 +11,7 @@
 
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QSet>
 #include <QWidget>
 #include <map>
@@ -92,6 +93,12 @@ public:
     void SetForm(int room, int guest);
     // Stores the fields on screen into the guest at the position.
     void UpdateRec();
+    // The driver's confirm takes the guest shown into its buffer when he is
+    // complete, as moving on to the next guest would: the clerk sees him
+    // typed. Only while the form is shown for that driver, opened by that
+    // window, and shows a guest of its buffer; true when he was taken. An
+    // incomplete guest is left on screen for the commit's checks to tell.
+    bool TakeShownGuest(RegistrationOwner owner, const QWidget* driverWindow);
     // The check of the fields on screen; trims them and fills the residence,
     // age and sex from a resident number.
     GuestCheckMask testFormKrJbxxFail();
@@ -201,6 +208,9 @@ private:
     std::map<RegistrationOwner, QSet<QString>> m_made;
     std::map<RegistrationOwner, QSet<QString>> m_claimed;
     RegistrationOwner m_owner = RegistrationOwner::CheckIn;
+    // The window that opened the form last (its driver's confirm may take
+    // the guest shown).
+    QPointer<const QWidget> m_driverWindow;
     GuestPosition m_pos;
     RegistrationMode m_mode = RegistrationMode::CheckInOneRoom;
     bool m_showingGuest = false;  // the fields are being filled

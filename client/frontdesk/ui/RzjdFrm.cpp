@@ -375,8 +375,12 @@ void RzjdFrm::QrCmd_Click()
         return;
     QList<ChosenRoom> chosen = ChosenRooms();
     RzdjFrm& form = RzdjFrm::Instance(&m_api);
-    RegistrationBuffer buffer(RegistrationOwner::CheckIn, form.Registration(RegistrationOwner::CheckIn));
     SetBusy(true);
+    // The guest the open form shows complete is taken first, as moving on to
+    // the next guest would take him: the clerk sees him typed. An incomplete
+    // one stays on screen and the checks below tell what is missing.
+    form.TakeShownGuest(RegistrationOwner::CheckIn, this);
+    RegistrationBuffer buffer(RegistrationOwner::CheckIn, form.Registration(RegistrationOwner::CheckIn));
     // The numbers the form made are claimed, never taken for another desk's
     // folio; those claimed by earlier clicks are entered as they stand. What
     // a commit left unfinished is kept by the workstation (CheckInKept.h):

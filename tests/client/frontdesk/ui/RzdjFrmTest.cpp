@@ -312,6 +312,75 @@ TEST_F(RzdjFrmTest, NavigationOverTwoRoomsOfTwoGuests)
     EXPECT_EQ(GetTagValue(stored(2, 1), "客人姓名"), QStringLiteral("王五"));
 }
 
+// The driver's confirm takes the guest shown only from a form shown for that
+// driver by that window, at a guest of its buffer, and only complete.
+TEST_F(RzdjFrmTest, TheDriversConfirmTakesTheGuestShownOnlyWhenHeIsItsOwnAndComplete)
+{
+    QWidget desk, otherDesk;
+    const QString two = Buffer({{"101", {Desk("101", 1)}}, {"102", {Desk("102", 1)}}});
+    ASSERT_TRUE(form->OpenRegistration(RegistrationOwner::CheckIn, two, RegistrationMode::CheckInRooms, &desk));
+    complete(QStringLiteral("张三"));
+    form->NextR_Click();
+    ASSERT_EQ(form->Position(), (GuestPosition{2, 1}));
+    complete(QStringLiteral("王五"));
+    const QString before = form->Registration(RegistrationOwner::CheckIn);
+
+    struct Refused {
+        const char* why;
+        RegistrationOwner owner;
+        QWidget* window;
+    };
+    for (const Refused& r : {Refused{"another window", RegistrationOwner::CheckIn, &otherDesk},
+                             Refused{"no window", RegistrationOwner::CheckIn, nullptr},
+                             Refused{"the room change", RegistrationOwner::RoomChange, &desk}}) {
+        EXPECT_FALSE(form->TakeShownGuest(r.owner, r.window)) << r.why;
+        EXPECT_EQ(form->Registration(RegistrationOwner::CheckIn), before) << r.why;
+    }
+
+    // An incomplete guest is left on screen, the registration as it was.
+    form->Zjzl->setCurrentText(QString());
+    EXPECT_FALSE(form->TakeShownGuest(RegistrationOwner::CheckIn, &desk));
+    EXPECT_EQ(form->Registration(RegistrationOwner::CheckIn), before);
+    EXPECT_EQ(form->Krxm->text(), QStringLiteral("王五"));
+
+    // Complete: taken as moving on would take him; the form stays on him.
+    form->Zjzl->setCurrentText(QStringLiteral("护照"));
+    EXPECT_TRUE(form->TakeShownGuest(RegistrationOwner::CheckIn, &desk));
+    EXPECT_EQ(GetTagValue(stored(2, 1), "客人姓名"), QStringLiteral("王五"));
+    EXPECT_EQ(GetTagValue(stored(1, 1), "客人姓名"), QStringLiteral("张三"));
+    EXPECT_EQ(form->Position(), (GuestPosition{2, 1}));
+    EXPECT_TRUE(form->isVisible());
+
+    // The registration pruned to 102 alone: the guest shown stands at no
+    // guest of it and is not written over 102's.
+    form->SetRegistration(RegistrationOwner::CheckIn, Buffer({{"102", {Desk("102", 1)}}}));
+    form->SetForm(1, 1);
+    complete(QStringLiteral("王五"));
+    form->SetRegistration(RegistrationOwner::CheckIn, Buffer({{"103", {Desk("103", 1)}}}));
+    const QString pruned = form->Registration(RegistrationOwner::CheckIn);
+    EXPECT_FALSE(form->TakeShownGuest(RegistrationOwner::CheckIn, &desk));
+    EXPECT_EQ(form->Registration(RegistrationOwner::CheckIn), pruned);
+
+    // Closed (hidden): nothing is taken.
+    form->SetRegistration(RegistrationOwner::CheckIn, Buffer({{"102", {Desk("102", 1)}}}));
+    form->SetForm(1, 1);
+    complete(QStringLiteral("王五"));
+    form->hide();
+    EXPECT_FALSE(form->TakeShownGuest(RegistrationOwner::CheckIn, &desk));
+    EXPECT_EQ(GetTagValue(stored(1, 1), "客人姓名"), QString());
+    form->ClearRegistration(RegistrationOwner::CheckIn);
+
+    // Shown for the room change, opened by the same window: its guest is
+    // the room change's, and its buffer is left as it is.
+    const QString change = Buffer({{"205", {Desk("205", 1)}}});
+    ASSERT_TRUE(form->OpenRegistration(RegistrationOwner::RoomChange, change, RegistrationMode::RoomChange, &desk));
+    complete(QStringLiteral("赵六"));
+    EXPECT_FALSE(form->TakeShownGuest(RegistrationOwner::CheckIn, &desk));
+    EXPECT_FALSE(form->TakeShownGuest(RegistrationOwner::RoomChange, &desk));
+    EXPECT_EQ(form->Registration(RegistrationOwner::RoomChange), change);
+    EXPECT_TRUE(form->Registration(RegistrationOwner::CheckIn).isEmpty());
+}
+
 TEST_F(RzdjFrmTest, ClosingAtTheFirstGuestDropsTheBufferAndAsksWhenOthersWereTyped)
 {
     const QString two = Buffer({{"101", {Desk("101", 1)}}, {"102", {Desk("102", 1)}}});

@@ -21,6 +21,7 @@
 #include "client/widgets/ImageButton.h"
 #include "shared/text/TaggedText.h"
 #include "tests/support/FakeCaptureBackend.h"
+#include "tests/support/KeyboardInput.h"
 #include "tests/support/RecordingFolioRegister.h"
 
 #include <QComboBox>
@@ -209,6 +210,138 @@ TEST_F(RzjdFrmE2ETest, AGivenBackRoomIsNeitherWrittenNorLoggedWhenAnotherIsChose
         EXPECT_FALSE(entry.remark.contains(QStringLiteral("201"))) << entry.remark.toStdString();
     for (const auto& e : folios.entered)
         EXPECT_NE(e.second, QStringLiteral("201"));
+}
+
+// The desk's ✔ pressed while the registration form is still open, as the
+// clerk presses it: 201 (two beds, 包房) and 202 chosen, the guests typed into
+// the form's boxes, the form's and the desk's buttons clicked.
+class OpenFormCommitTest : public RzjdFrmE2ETest {
+protected:
+    // The desk shown with both rooms chosen, and the form opened on 201's
+    // first guest by the desk's registration button.
+    RzdjFrm& openForm()
+    {
+        desk = std::make_unique<RzjdFrm>(client.api, login);
+        EXPECT_TRUE(ShowActive(desk.get()));
+        while (desk->Kxkfqd()->Rows() > 1) {
+            desk->Kxkfqd()->SetRow(1);
+            desk->DownCmd_Click();
+        }
+        EXPECT_EQ(desk->ChosenRooms().size(), 2);
+        WindowClick(desk->DjCmd());
+        RzdjFrm& form = RzdjFrm::Instance();
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_TRUE(ShowActive(&form));
+        return form;
+    }
+    // A click into the box, what it holds selected, the text typed.
+    static void typeInto(QWidget* box, const QString& text)
+    {
+        WindowClick(box);
+        WindowKey(Qt::Key_A, QString(), Qt::ControlModifier, box);
+        WindowType(text, box);
+    }
+    // The guest shown typed whole: name, document kind and number (the
+    // room's price is the table's).
+    static void typeGuest(RzdjFrm& form, const QString& name, const QString& document)
+    {
+        typeInto(form.Krxm, name);
+        typeInto(form.Zjzl, QStringLiteral("护照"));
+        typeInto(form.Zjhm, document);
+        EXPECT_EQ(form.Krxm->text(), name);
+        EXPECT_EQ(form.Zjhm->text(), document);
+        EXPECT_FALSE(form.Qrfj->currentText().isEmpty());
+    }
+    QString stayGuest(const char* room, const char* guest)
+    {
+        const QString stay = client.api.ReadRecord(RoomStayDatabase(QString::fromUtf8(room)), QString(), kRoomStayItem);
+        return tavo::GetTagValue(tavo::GetTagValue(stay, QString::fromUtf8(guest)), QStringLiteral("客人姓名"));
+    }
+    QStringList foliosEntered() const
+    {
+        QStringList rooms;
+        for (const auto& e : folios.entered)
+            rooms.append(e.second);
+        for (const auto& e : folios.moved)
+            rooms.append(e.second);
+        return rooms;
+    }
+    bool toldNotTyped() const
+    {
+        for (const QString& text : m_messages.messageTexts())
+            if (text.contains(QStringLiteral("客人信息还没有输入")))
+                return true;
+        return false;
+    }
+};
+
+TEST_F(OpenFormCommitTest, TheSecondRoomsGuestTypedWholeInTheOpenFormIsCheckedIn)
+{
+    RzdjFrm& form = openForm();
+    typeGuest(form, QStringLiteral("张三"), QStringLiteral("E0000001"));
+    WindowClick(form.NextR);
+    ASSERT_EQ(form.Fh->text(), QStringLiteral("202"));
+    typeGuest(form, QStringLiteral("王五"), QStringLiteral("E0000003"));
+
+    WindowClick(desk->QrCmd());
+
+    EXPECT_FALSE(toldNotTyped()) << m_messages.messageTexts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(stayGuest("201", "客人01"), QStringLiteral("张三"));
+    EXPECT_EQ(stayGuest("202", "客人01"), QStringLiteral("王五"));
+    EXPECT_EQ(roomField("201", "住客数"), QStringLiteral("1"));
+    EXPECT_EQ(roomField("202", "住客数"), QStringLiteral("1"));
+    EXPECT_EQ(foliosEntered(), QStringList({"201", "202"}));
+    ASSERT_EQ(login.log().size(), 1);
+    EXPECT_EQ(login.log().at(0).remark, QStringLiteral("2间客房:201,202"));
+}
+
+TEST_F(OpenFormCommitTest, AnIncompleteGuestShownIsToldAsBeforeAndNothingIsWritten)
+{
+    RzdjFrm& form = openForm();
+    typeGuest(form, QStringLiteral("张三"), QStringLiteral("E0000001"));
+    WindowClick(form.NextR);
+    ASSERT_EQ(form.Fh->text(), QStringLiteral("202"));
+    // A name, no document number.
+    typeInto(form.Krxm, QStringLiteral("王五"));
+
+    WindowClick(desk->QrCmd());
+
+    EXPECT_TRUE(m_messages.messageTexts().contains(QStringLiteral("客房：202 客人信息还没有输入! 不能完成登记!")))
+        << m_messages.messageTexts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(roomField("201", "住客数"), QStringLiteral("0"));
+    EXPECT_EQ(roomField("202", "住客数"), QStringLiteral("0"));
+    EXPECT_TRUE(login.log().isEmpty());
+    // The form still shows what was typed; the registration holds none of it.
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.Krxm->text(), QStringLiteral("王五"));
+    const RegistrationBuffer buffer(RegistrationOwner::CheckIn, form.Registration(RegistrationOwner::CheckIn));
+    EXPECT_EQ(tavo::GetTagValue(buffer.guestBlock(2, 1), QStringLiteral("客人姓名")), QString());
+    EXPECT_EQ(tavo::GetTagValue(buffer.guestBlock(1, 1), QStringLiteral("客人姓名")), QStringLiteral("张三"));
+}
+
+TEST_F(OpenFormCommitTest, AnUntouchedSecondGuestOfABookedRoomShownPassesAsAnEmptyBed)
+{
+    RzdjFrm& form = openForm();
+    typeGuest(form, QStringLiteral("张三"), QStringLiteral("E0000001"));
+    WindowClick(form.NextR);
+    ASSERT_EQ(form.Fh->text(), QStringLiteral("202"));
+    typeGuest(form, QStringLiteral("王五"), QStringLiteral("E0000003"));
+    // Back to 201 and on to its second bed, left as it came.
+    WindowClick(form.LastR);
+    WindowClick(form.NextC);
+    ASSERT_EQ(form.Fh->text(), QStringLiteral("201"));
+    ASSERT_EQ(form.Krh->text(), QStringLiteral("2"));
+    ASSERT_TRUE(form.Krxm->text().isEmpty());
+
+    WindowClick(desk->QrCmd());
+
+    EXPECT_FALSE(toldNotTyped()) << m_messages.messageTexts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(stayGuest("201", "客人01"), QStringLiteral("张三"));
+    EXPECT_EQ(stayGuest("202", "客人01"), QStringLiteral("王五"));
+    EXPECT_FALSE(client.api.ReadRecord(RoomStayDatabase("201"), QString(), kRoomStayItem)
+                     .contains(QStringLiteral("<客人02>")));
+    EXPECT_EQ(roomField("201", "住客数"), QStringLiteral("1"));
+    EXPECT_EQ(roomField("202", "住客数"), QStringLiteral("1"));
 }
 
 QString RunTool(const QString& program, const QStringList& args)
