@@ -2,6 +2,8 @@
 
 #include "client/core/ProtocolApi.h"
 
+#include <cstdlib>
+
 namespace hostra {
 
 namespace {
@@ -83,13 +85,29 @@ ServerMoment ReadServerMoment(ProtocolApi& api, const std::function<bool()>& goO
     return ReadServerMoment(readTime, readDate, goOn);
 }
 
+bool SetClockFromMoment(ClockService& clock, const ServerMoment& moment)
+{
+    if (!moment.time.isValid())
+        return false;
+    if (!moment.date.isValid()) {
+        // The desk's clock runs a little behind the server's: 23:59:59.8 on
+        // the desk and 00:00:00 on the server are two days, not a day apart.
+        const qint64 apart = std::abs(qint64(moment.time.msecsSinceStartOfDay()) -
+                                      qint64(clock.now().time().msecsSinceStartOfDay()));
+        if (apart > qint64(kTimeAloneWithinSeconds) * 1000)
+            return false;
+        clock.setTime(moment.time);
+        return true;
+    }
+    clock.setTime(moment.time);
+    clock.setDate(moment.date);
+    return true;
+}
+
 ServerMoment TakeServerClock(ProtocolApi& api, ClockService& clock, const std::function<bool()>& goOn)
 {
     const ServerMoment moment = ReadServerMoment(api, goOn);
-    if (moment.time.isValid())
-        clock.setTime(moment.time);
-    if (moment.date.isValid())
-        clock.setDate(moment.date);
+    SetClockFromMoment(clock, moment);
     return moment;
 }
 
