@@ -90,8 +90,9 @@ bool SetClockFromMoment(ClockService& clock, const ServerMoment& moment)
     if (!moment.time.isValid())
         return false;
     if (!moment.date.isValid()) {
-        // The desk's clock runs a little behind the server's: 23:59:59.8 on
-        // the desk and 00:00:00 on the server are two days, not a day apart.
+        // 00:00:00 read alone at a desk showing 23:59:59.8 is the next day's:
+        // put on the desk's date it would set the clock a day back. Times
+        // that far apart stand either side of midnight.
         const qint64 apart = std::abs(qint64(moment.time.msecsSinceStartOfDay()) -
                                       qint64(clock.now().time().msecsSinceStartOfDay()));
         if (apart > qint64(kTimeAloneWithinSeconds) * 1000)

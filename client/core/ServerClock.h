@@ -2,7 +2,8 @@
 //
 // Every reader of the server's date and time reads them here: the login,
 // the clock-in terminal's sync, a clock event's punch, a front-hall
-// snapshot's stamp and the snapshot browser's live list. Each asks for the
+// snapshot's stamp, the snapshot browser's live list and the operation log
+// (when the server's date differs from the client's). Each asks for the
 // server's time, then its date. Near midnight the two replies may fall either side of it:
 // a time of 23:59:59 with the next day's date would put the client a whole
 // day ahead. When the time was near midnight, the time is read once more
