@@ -4,6 +4,7 @@
 #include "client/core/ClockService.h"
 #include "client/core/LoginSession.h"
 #include "client/core/ParameterSet.h"
+#include "client/core/ServerClock.h"
 #include "client/core/ServApi.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
@@ -94,10 +95,17 @@ void SaveLogRec(ServApi& api, const LoginSession& session, ClockService& clock, 
         serverDate = pcDate;
     QString note;
     if (serverDate != pcDate && !session.hasRight(QStringLiteral("日期调整"))) {
-        const QDate date = QDate::fromString(serverDate, kDateFormat);
-        if (date.isValid())
-            clock.setDate(date);
-        note = QStringLiteral(",日期强行从") + pcDate + QStringLiteral("恢复到") + serverDate;
+        // The desk's clock runs a little behind the server's: the server's
+        // date put under the desk's own time of day would move a desk at
+        // 23:59:59.8 a whole day ahead. The clock takes the server's time and
+        // date of one moment, or stays as it is when no whole moment is read.
+        const ServerMoment moment = ReadServerMoment(api);
+        if (moment.time.isValid() && moment.date.isValid()) {
+            SetClockFromMoment(clock, moment);
+            serverDate = moment.date.toString(kDateFormat);
+            if (serverDate != pcDate)
+                note = QStringLiteral(",日期强行从") + pcDate + QStringLiteral("恢复到") + serverDate;
+        }
     }
 
     const QDateTime now = clock.now();

@@ -1,6 +1,9 @@
 // The operation log: one record per action in the day's log database on the
 // server, written by every window. It also keeps the client's date in step
-// with the server's for operators without the right "日期调整".
+// with the server's for operators without the right "日期调整": when the
+// server's date differs, the client's clock takes the server's time and date
+// of one moment (a date under the client's own time of day would be a day off
+// either side of midnight), or stays as it is when no whole moment is read.
 #pragma once
 
 #include <QString>

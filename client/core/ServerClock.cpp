@@ -2,6 +2,8 @@
 
 #include "client/core/ProtocolApi.h"
 
+#include <cstdlib>
+
 namespace hostra {
 
 namespace {
@@ -83,13 +85,30 @@ ServerMoment ReadServerMoment(ProtocolApi& api, const std::function<bool()>& goO
     return ReadServerMoment(readTime, readDate, goOn);
 }
 
+bool SetClockFromMoment(ClockService& clock, const ServerMoment& moment)
+{
+    if (!moment.time.isValid())
+        return false;
+    if (!moment.date.isValid()) {
+        // 00:00:00 read alone at a desk showing 23:59:59.8 is the next day's:
+        // put on the desk's date it would set the clock a day back. Times
+        // that far apart stand either side of midnight.
+        const qint64 apart = std::abs(qint64(moment.time.msecsSinceStartOfDay()) -
+                                      qint64(clock.now().time().msecsSinceStartOfDay()));
+        if (apart > qint64(kTimeAloneWithinSeconds) * 1000)
+            return false;
+        clock.setTime(moment.time);
+        return true;
+    }
+    clock.setTime(moment.time);
+    clock.setDate(moment.date);
+    return true;
+}
+
 ServerMoment TakeServerClock(ProtocolApi& api, ClockService& clock, const std::function<bool()>& goOn)
 {
     const ServerMoment moment = ReadServerMoment(api, goOn);
-    if (moment.time.isValid())
-        clock.setTime(moment.time);
-    if (moment.date.isValid())
-        clock.setDate(moment.date);
+    SetClockFromMoment(clock, moment);
     return moment;
 }
 

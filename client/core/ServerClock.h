@@ -2,7 +2,8 @@
 //
 // Every reader of the server's date and time reads them here: the login,
 // the clock-in terminal's sync, a clock event's punch, a front-hall
-// snapshot's stamp and the snapshot browser's live list. Each asks for the
+// snapshot's stamp, the snapshot browser's live list and the operation log
+// (when the server's date differs from the client's). Each asks for the
 // server's time, then its date. Near midnight the two replies may fall either side of it:
 // a time of 23:59:59 with the next day's date would put the client a whole
 // day ahead. When the time was near midnight, the time is read once more
@@ -45,8 +46,19 @@ ServerMoment ReadServerMoment(const std::function<QString()>& readTime, const st
 ServerMoment ReadServerMoment(ProtocolApi& api, const std::function<bool()>& goOn = {},
                               UnusableAnswer unusable = UnusableAnswer::NotAskedAgain);
 
-// Sets the clock from the moment read: its time, then its date, each only
-// when valid. Returns the moment.
+// A time read alone farther than this from the desk's time of day stands on
+// the other side of midnight: put on the desk's date it would move the clock
+// a whole day.
+inline constexpr int kTimeAloneWithinSeconds = 12 * 3600;
+
+// Sets the clock from a moment read: its time and date together when both
+// were read. A time read alone (its date lost) goes on the desk's own date
+// only when within kTimeAloneWithinSeconds of the desk's time of day; farther,
+// the clock is kept as it was. Returns whether the clock was set.
+bool SetClockFromMoment(ClockService& clock, const ServerMoment& moment);
+
+// Reads the moment and sets the clock from it (SetClockFromMoment). Returns
+// the moment.
 ServerMoment TakeServerClock(ProtocolApi& api, ClockService& clock, const std::function<bool()>& goOn = {});
 
 }  // namespace hostra

@@ -386,6 +386,14 @@ void Loginfrm::SetPassCmd_Click()
         m_passwordHook(*this);
 }
 
+void Loginfrm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Shown again (the menu's exit) while a reconnection has the transport
+    // window on top: the login comes in front of it all the same.
+    EndTransportOnTop(m_link);
+}
+
 void Loginfrm::onSessionLost()
 {
     m_passtxt->clear();

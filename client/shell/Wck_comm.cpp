@@ -218,12 +218,39 @@ Wck_comm& TransportWindow(ClientLink& link)
     return *entry.window;
 }
 
+namespace {
+
+// The login window while it is shown: the clerk types there.
+QWidget* ShownLoginWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QLatin1String("loginfrm") && w->isVisible() && !w->isMinimized())
+            return w;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 void ShowTransportWindow(ClientLink& link)
 {
     Wck_comm& window = TransportWindow(link);
+    // Over the login the clerk would type blind into a window he cannot see:
+    // the transport window comes up under it, the login keeping the keyboard.
+    if (QWidget* login = ShownLoginWindow()) {
+        if (!window.isVisible() || window.windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            ShowUnder(&window, login);
+        return;
+    }
     if (window.isVisible())
         return;
     ShowWithoutActivating(&window, ShownFor::Desk);
+}
+
+void EndTransportOnTop(ClientLink& link)
+{
+    if (Wck_comm* window = EntryOf(link).window)
+        EndOnTop(window);
 }
 
 void ShowTransportWindowOnReconnect(ClientLink& link)

@@ -59,8 +59,11 @@ private:
 // link's transport goes.
 Wck_comm& TransportWindow(ClientLink& link);
 // Shows the link's transport window without taking the focus from the
-// window that has it.
+// window that has it; while the login window is shown, under the login.
 void ShowTransportWindow(ClientLink& link);
+// The link's transport window, when shown on top, ends its stay on top: the
+// login window comes in front of it.
+void EndTransportOnTop(ClientLink& link);
 // From now on the link's transport window shows itself whenever a
 // reconnection starts (binding twice changes nothing).
 void ShowTransportWindowOnReconnect(ClientLink& link);

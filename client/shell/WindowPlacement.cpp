@@ -368,6 +368,26 @@ void CentreOnScreen(QWidget* window)
     MoveFrameTo(window, PlacedFrame(Placement::OverOwner, outer, outer.size(), QRect(), area).topLeft());
 }
 
+void ShowUnder(QWidget* window, QWidget* above)
+{
+    if (!window || !above || window == above)
+        return;
+    EndOnTop(window);
+    if (!window->isVisible()) {
+        const QPointer<QWidget> inUse = QApplication::activeWindow();
+        window->setAttribute(Qt::WA_ShowWithoutActivating);
+        window->show();
+        if (inUse && inUse != window)
+            new KeyboardReturn(window, inUse);
+    }
+    above->raise();
+    // A box of the window above (a lost login told over the login) stays in
+    // front of it.
+    QWidget* box = QApplication::activeModalWidget();
+    if (box && box != above && box != window && box->isVisible())
+        box->raise();
+}
+
 const QWidget* ShownMainMenu(const QWidget* window)
 {
     for (const QWidget* w : QApplication::topLevelWidgets()) {

@@ -78,6 +78,11 @@ void ShowWithoutActivating(QWidget* window, const QPoint& frameAt, ShownFor show
 // shown where it is: other windows may come over it again.
 void EndOnTop(QWidget* window);
 
+// Shows the window without the keyboard under the window given (which keeps
+// the keyboard it has, and its boxes in front of it): a window on top ends
+// its stay on top, one hidden comes up where the rule puts it.
+void ShowUnder(QWidget* window, QWidget* above);
+
 // The main menu's window while it is shown, other than the given window;
 // none otherwise.
 const QWidget* ShownMainMenu(const QWidget* window = nullptr);

@@ -186,6 +186,77 @@ SERVER_STOPPED_S = 3.5
 EXIT_FOLIO = ("080000", "赵六", "201")
 
 
+# The login shown while a reconnection brings up 数据通讯 (a part of its own).
+PARTS = PARTS + ("login-comm",)
+
+
+class CuttingRelay:
+    """A relay on a loopback port of its own to the server's port: the first
+    connection is cut as the client's first request arrives, so the client
+    connects again; every later one is handed on both ways."""
+
+    def __init__(self, server_port):
+        import socket
+        import threading
+        self._threading = threading
+        self.server_port = server_port
+        self.connections = 0
+        self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(8)
+        self.port = self.listener.getsockname()[1]
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        import socket
+        while True:
+            try:
+                client, _ = self.listener.accept()
+            except OSError:
+                return
+            self.connections += 1
+            if self.connections == 1:
+                self._threading.Thread(target=self._cut, args=(client,), daemon=True).start()
+                continue
+            try:
+                server = socket.create_connection(("127.0.0.1", self.server_port), timeout=10)
+                server.settimeout(None)
+            except OSError:
+                client.close()
+                continue
+            for a, b in ((client, server), (server, client)):
+                self._threading.Thread(target=self._pump, args=(a, b), daemon=True).start()
+
+    @staticmethod
+    def _cut(client):
+        try:
+            client.recv(4096)
+        except OSError:
+            pass
+        client.close()
+
+    @staticmethod
+    def _pump(source, target):
+        import socket
+        try:
+            while True:
+                data = source.recv(65536)
+                if not data:
+                    break
+                target.sendall(data)
+        except OSError:
+            pass
+        for s in (source, target):
+            try:
+                s.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+
+    def close(self):
+        self.listener.close()
+
+
 def menu_share(share):
     """The menu's functions of a share "K/N": the K-th of N runs of them in
     their order (the night audit, last, in the last share)."""
@@ -1125,6 +1196,8 @@ class Day:
         self.placed[window.title] = "clear" if frame[2] <= room else "left edge"
 
     def run(self):
+        if self.part == "login-comm":
+            return self.login_above_transport()
         self.prepare()
         self.start_programs()
         self.log_in()
@@ -1337,6 +1410,52 @@ class Day:
         self.server.wait(30)
         wait_until(lambda: not xdesk.port_listens(self.port), 30, "port %d to close" % self.port)
         self.start_server(self.program_env(), "the server to listen on port %d again" % self.port)
+
+    def login_above_transport(self):
+        """The client reaches its server through a relay that cuts the first
+        connection at the login's first request: the login fetches its user
+        list again over a new connection, and the reconnection brings up
+        数据通讯 while the login is shown. The login lies above 数据通讯,
+        nothing over it, and has the keyboard: typed without choosing a
+        window, the name goes into its user list; Enter twice logs in."""
+        self.prepare()
+        relay = CuttingRelay(self.port)
+        try:
+            cfg_path = os.path.join(self.home, "client", "Hotel.Cfg")
+            cfg = open(cfg_path, "rb").read().decode("gbk")
+            through = cfg.replace("<端口地址>%d</端口地址>" % self.port, "<端口地址>%d</端口地址>" % relay.port)
+            if tag(through, "端口地址") != str(relay.port):
+                raise DesktopError("Hotel.Cfg's port could not be pointed at the relay: %r" % cfg)
+            with open(cfg_path, "wb") as f:
+                f.write(through.encode("gbk"))
+            self.start_programs()
+            login = self.desktop.wait_window("^用户登录$", 60)
+            transport = self.desktop.wait_window("^数据通讯$", 60)
+            wait_until(lambda: relay.connections >= 2, 60, "the client to connect again")
+            settle(2)
+            order = self.desktop.stacking()
+            if order.index(login.id) < order.index(transport.id):
+                raise DesktopError("the login window lies under 数据通讯")
+            self.check_login_in_front(login)
+            # The keyboard as the clerk finds it: the name typed goes into the
+            # login's name box (typed again when the list's fetch held it out).
+            for _attempt in range(5):
+                if self.desktop.active_window_id() != login.id:
+                    raise DesktopError("the login window lost the keyboard")
+                self.desktop.xdotool("key", "--clearmodifiers", "ctrl+a")
+                self.desktop.type_here("USER")
+                self.desktop.xdotool("key", "--clearmodifiers", "ctrl+a", "ctrl+c")
+                if self.desktop.clipboard_text() == "USER":
+                    break
+                settle()
+            else:
+                raise DesktopError("the name typed at the keyboard did not reach the login's name box")
+            self.check_login_in_front(login)
+            login.key("Return")
+            login.key("Return")
+            self.desktop.wait_window("^Hostra 宾馆管理系统", 60)
+        finally:
+            relay.close()
 
     def check_out_and_next_walk_in(self):
         first = self.walk_in("101", "张三", "E12345678")

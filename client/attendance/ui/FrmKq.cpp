@@ -920,10 +920,9 @@ void FrmKq::Timer1_Timer()
         const ServerMoment moment = ReadServerMoment(m_api, [&self] { return !self.isNull(); });
         if (!self)
             return;
-        if (moment.time.isValid())
-            Clock().setTime(moment.time);
-        if (moment.date.isValid())
-            Clock().setDate(moment.date);
+        // A time alone (the date's reply lost) is kept off the desk's date
+        // when the two clocks stand either side of midnight.
+        SetClockFromMoment(Clock(), moment);
         tick = 0;
     }
     m_timer1Tag = QString::number(tick + 1);

@@ -94,3 +94,38 @@ TEST(ServerClock, AReaderThatStopsTakesNoDate)
     EXPECT_EQ(moment.time, QTime(10, 0));
     EXPECT_FALSE(moment.date.isValid());
 }
+
+// A time read alone (its date's reply lost) goes on the desk's own date only
+// when the two clocks stand on one side of midnight; the desk runs a little
+// behind the server, so 23:59:59.8 and 00:00:00 are two days apart, and
+// putting one on the other's date moves the desk a whole day.
+TEST(ServerClock, ATimeAloneAcrossMidnightKeepsTheDesksClock)
+{
+    struct Case {
+        const char* what;
+        QDateTime desk;
+        ServerMoment moment;
+        QDateTime deskAfter;
+    } cases[] = {
+        {"the desk behind midnight", QDateTime(QDate(2026, 12, 17), QTime(23, 59, 59, 800)), {QTime(0, 0, 0), {}},
+         QDateTime(QDate(2026, 12, 17), QTime(23, 59, 59, 800))},
+        {"the desk past midnight", QDateTime(QDate(2026, 12, 18), QTime(0, 0, 0, 500)), {QTime(23, 59, 59), {}},
+         QDateTime(QDate(2026, 12, 18), QTime(0, 0, 0, 500))},
+        {"minutes apart", QDateTime(QDate(2026, 12, 17), QTime(10, 0)), {QTime(10, 5), {}},
+         QDateTime(QDate(2026, 12, 17), QTime(10, 5))},
+        {"twelve hours apart", QDateTime(QDate(2026, 12, 17), QTime(21, 0)), {QTime(9, 0), {}},
+         QDateTime(QDate(2026, 12, 17), QTime(9, 0))},
+        {"a second more than twelve hours", QDateTime(QDate(2026, 12, 17), QTime(21, 0)), {QTime(8, 59, 59), {}},
+         QDateTime(QDate(2026, 12, 17), QTime(21, 0))},
+        {"time and date of one moment", QDateTime(QDate(2026, 12, 17), QTime(23, 59, 59, 800)),
+         {QTime(0, 0, 0), QDate(2026, 12, 18)}, QDateTime(QDate(2026, 12, 18), QTime(0, 0, 0))},
+        {"nothing read", QDateTime(QDate(2026, 12, 17), QTime(23, 59, 59, 800)), {},
+         QDateTime(QDate(2026, 12, 17), QTime(23, 59, 59, 800))},
+    };
+    for (const Case& c : cases) {
+        FixedClock desk(c.desk);
+        const bool set = SetClockFromMoment(desk, c.moment);
+        EXPECT_EQ(desk.now(), c.deskAfter) << c.what;
+        EXPECT_EQ(set, c.deskAfter != c.desk) << c.what;
+    }
+}

@@ -2,6 +2,7 @@
 
 #include "client/core/LoginSession.h"
 #include "client/core/SaveLogRec.h"
+#include "client/core/ServerClock.h"
 #include "shared/auth/LoginHash.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
@@ -58,12 +59,112 @@ TEST_F(SaveLogRecTest, DateBehindTheServerIsCorrectedAndNoted)
     save(QStringLiteral("入住登记"), QStringLiteral("房间101"));
 
     EXPECT_TRUE(QFileInfo::exists(server.path(QStringLiteral("BglogRec/31/03/310301.rvl"))));
-    const QString value = record(QStringLiteral("BglogRec\\31\\03\\310301.rvl"), QStringLiteral("091530"));
-    EXPECT_EQ(value, QStringLiteral("<操作员>张三</操作员>\r\n<日期>2031-03-01</日期>\r\n<时间>09:15:30</时间>\r\n"
+    // The desk takes the server's time and date of one moment (10:00:00).
+    const QString value = record(QStringLiteral("BglogRec\\31\\03\\310301.rvl"), QStringLiteral("100000"));
+    EXPECT_EQ(value, QStringLiteral("<操作员>张三</操作员>\r\n<日期>2031-03-01</日期>\r\n<时间>10:00:00</时间>\r\n"
                                     "<操作内容>入住登记</操作内容>\r\n"
                                     "<备注>房间101,日期强行从2031-02-28恢复到2031-03-01</备注>"));
     EXPECT_EQ(clock.today(), QDate(2031, 3, 1));
-    EXPECT_EQ(clock.now().time(), QTime(9, 15, 30));
+    EXPECT_EQ(clock.now().time(), QTime(10, 0, 0));
+}
+
+namespace {
+
+// Loses the replies of one command word (the server may have answered).
+class LosingWordChannel final : public CommandChannel {
+public:
+    LosingWordChannel(CommandChannel& inner, const QString& word) : m_inner(inner), m_word(word) {}
+    QString SendCommand(const QString& request) override
+    {
+        if (!m_word.isEmpty() && request.contains(QStringLiteral("<命令>%1</命令>").arg(m_word)))
+            return kTimeoutReply;
+        return m_inner.SendCommand(request);
+    }
+
+private:
+    CommandChannel& m_inner;
+    QString m_word;
+};
+
+}  // namespace
+
+// The desk's clock runs a little behind the server's, so the two stand on
+// either side of midnight for a moment. A logged operation then sets the desk
+// from one moment of the server's clock: never the server's date under the
+// desk's own time of day, a whole day off. When no whole moment can be read,
+// the desk's clock stays as it is and nothing is noted.
+TEST_F(SaveLogRecTest, ADeskEitherSideOfTheServersMidnightTakesOneMomentOfTheServer)
+{
+    struct Case {
+        const char* what;
+        QDateTime server;
+        QDateTime desk;
+        const char* lost;  // the command word whose replies are lost
+        QDateTime deskAfter;
+        const char* database;
+        const char* key;
+        const char* remark;
+    } cases[] = {
+        {"the desk behind the server's midnight", QDateTime(QDate(2026, 12, 18), QTime(0, 0, 0, 200)),
+         QDateTime(QDate(2026, 12, 17), QTime(23, 59, 59, 800)), "", QDateTime(QDate(2026, 12, 18), QTime(0, 0, 0)),
+         "BglogRec\\26\\12\\261218.rvl", "000000", "说明,日期强行从2026-12-17恢复到2026-12-18"},
+        {"the desk ahead of the server's midnight", QDateTime(QDate(2026, 12, 17), QTime(23, 59, 59, 900)),
+         QDateTime(QDate(2026, 12, 18), QTime(0, 0, 0, 100)), "", QDateTime(QDate(2026, 12, 17), QTime(23, 59, 59)),
+         "BglogRec\\26\\12\\261217.rvl", "235959", "说明,日期强行从2026-12-18恢复到2026-12-17"},
+        {"the time not read: the desk kept, nothing noted", QDateTime(QDate(2026, 12, 18), QTime(0, 0, 0, 200)),
+         QDateTime(QDate(2026, 12, 17), QTime(23, 59, 59, 800)), "读取时间",
+         QDateTime(QDate(2026, 12, 17), QTime(23, 59, 59, 800)), "BglogRec\\26\\12\\261217.rvl", "235959", "说明"},
+    };
+    session.userName = QStringLiteral("张三");
+    session.rights = QStringLiteral("前台接待");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QDateTime serverAt = c.server;
+        tavo::SetTimeStampSource([serverAt] { return serverAt; });
+        // The desk's clock as the program keeps it: the PC's clock and an offset.
+        ServerOffsetClock desk;
+        desk.setPcClock([at = c.desk] { return at; });
+        LosingWordChannel losing(client.exchange, QString::fromUtf8(c.lost));
+        ServApi api(losing, FastTiming());
+        SaveLogRec(api, session, desk, kFolder, QStringLiteral("入住登记"), QStringLiteral("说明"));
+
+        EXPECT_EQ(desk.now(), c.deskAfter);
+        const QString value = record(QString::fromUtf8(c.database), QString::fromLatin1(c.key));
+        EXPECT_EQ(tavo::GetTagValue(value, QStringLiteral("日期")), c.server.date().toString(Qt::ISODate));
+        EXPECT_EQ(tavo::GetTagValue(value, QStringLiteral("备注")), QString::fromUtf8(c.remark));
+    }
+}
+
+// A time read alone (the date's reply lost), as the login reads it: put on
+// the desk's date only when the two clocks stand on one side of midnight.
+TEST_F(SaveLogRecTest, TheLoginsTimeAloneAcrossMidnightKeepsTheDesksClock)
+{
+    struct Case {
+        const char* what;
+        QDateTime server;
+        QDateTime desk;
+        QDateTime deskAfter;
+    } cases[] = {
+        {"the desk behind midnight", QDateTime(QDate(2026, 12, 18), QTime(0, 0, 0, 200)),
+         QDateTime(QDate(2026, 12, 17), QTime(23, 59, 59, 800)), QDateTime(QDate(2026, 12, 17), QTime(23, 59, 59, 800))},
+        {"the desk past midnight", QDateTime(QDate(2026, 12, 17), QTime(23, 59, 59, 900)),
+         QDateTime(QDate(2026, 12, 18), QTime(0, 0, 0, 100)), QDateTime(QDate(2026, 12, 18), QTime(0, 0, 0, 100))},
+        {"one side of midnight: the time taken", QDateTime(QDate(2026, 12, 17), QTime(10, 5, 0)),
+         QDateTime(QDate(2026, 12, 17), QTime(10, 0, 0)), QDateTime(QDate(2026, 12, 17), QTime(10, 5, 0))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QDateTime serverAt = c.server;
+        tavo::SetTimeStampSource([serverAt] { return serverAt; });
+        ServerOffsetClock desk;
+        desk.setPcClock([at = c.desk] { return at; });
+        LosingWordChannel losing(client.exchange, QStringLiteral("读取日期"));
+        ServApi api(losing, FastTiming());
+        const ServerMoment moment = TakeServerClock(api, desk);
+        EXPECT_TRUE(moment.time.isValid());
+        EXPECT_FALSE(moment.date.isValid());
+        EXPECT_EQ(desk.now(), c.deskAfter);
+    }
 }
 
 TEST_F(SaveLogRecTest, DateAdjustmentHolderKeepsThePcDateWithoutNote)

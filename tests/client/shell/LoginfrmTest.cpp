@@ -386,6 +386,46 @@ TEST_F(LoginfrmTest, DebugModeShowsTheTransportWindow)
 {
     startUp(true);
     EXPECT_TRUE(TransportWindow(link).isVisible());
+    // The trace window lies under the login shown, never on top of it.
+    EXPECT_FALSE(TransportWindow(link).windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+// 数据通讯 comes up on a reconnection: with the login window shown it comes
+// up under the login, which keeps the keyboard in its user list; with the
+// login hidden it comes up on top as before, and the login shown again comes
+// in front of it.
+TEST_F(LoginfrmTest, TheTransportWindowNeverComesUpOverTheShownLogin)
+{
+    startUp();
+    ASSERT_TRUE(userListFilled());
+    Wck_comm& transport = TransportWindow(link);
+    EXPECT_FALSE(transport.isVisible());
+    // The channel cut and connected again while the login is shown.
+    const auto reconnect = [this] {
+        server.stop();
+        ASSERT_TRUE(WaitFor([this] { return !link.transport.isReady(); }));
+        ASSERT_TRUE(server.start(port));
+        EXPECT_TRUE(link.exchange.SendCommand(QStringLiteral("<命令>用户清单</命令>\r\n")).contains(kUser));
+    };
+    reconnect();
+    EXPECT_TRUE(transport.isVisible());
+    EXPECT_FALSE(transport.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    ASSERT_TRUE(WaitFor([this] { return QGuiApplication::focusWindow() == login.windowHandle(); }));
+    usercmb()->setEditText(QString());
+    WindowType(QStringLiteral("user"));
+    EXPECT_EQ(usercmb()->currentText(), QStringLiteral("USER"));
+
+    // The login hidden (an operator at work): a reconnection brings the
+    // transport window up on top.
+    login.hide();
+    transport.hide();
+    reconnect();
+    EXPECT_TRUE(transport.isVisible());
+    EXPECT_TRUE(transport.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    // The menu's exit shows the login again: in front of the transport window.
+    login.show();
+    EXPECT_TRUE(transport.isVisible());
+    EXPECT_FALSE(transport.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 }
 
 TEST_F(LoginfrmTest, LostSessionBringsTheLoginWindowBackOverTheMainMenu)
