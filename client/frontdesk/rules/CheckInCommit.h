@@ -116,6 +116,19 @@ QString StoodUnfinishedMessage(const QString& room);
 // "客房%1 %2 没有登记：%3，请重新登记": a kept room that could no longer be
 // finished, its guests (joined by "、") and why.
 QString CheckInNotRegisteredText(const QString& room, const QStringList& guests, const QString& why);
+// "客房%1 %2 尚未登记，系统会在下次登记时先补全": a room of a check-in that
+// stood, kept after the room a click stopped at, named in that stop.
+QString CheckInKeptAheadText(const QString& room, const QStringList& guests);
+// "客房%1 %2 本次没有登记": guests the clerk's 否 left out of a click.
+QString CheckInLeftOutText(const QString& room, const QStringList& guests);
+// "客房%1 %2 已经登记入住，现已不在该客房": kept guests the clerk was told
+// stood in the room, gone from its stay since (checked out, moved).
+QString CheckInLeftRoomText(const QString& room, const QStringList& guests);
+// "客房%1 %2 的登记不再补全：%3": kept guests whose room was begun and can no
+// longer be finished, where nothing tells whether they ever stood there.
+QString CheckInNotFinishedText(const QString& room, const QStringList& guests, const QString& why);
+// Why the rooms of a check-in kept on an earlier day are not finished.
+inline const QString kKeptEarlierDay = QStringLiteral("上次登记未在当日完成");
 // "已完成登记的客房：%1；客房：%2 保存未确认": a click stopped on an outcome not
 // known, the rooms it did and those it did not (joined by ",").
 QString RoomsUnconfirmedText(const QStringList& done, const QStringList& notDone);
@@ -302,6 +315,16 @@ private:
     bool resumeRoom(const KeptCheckInRoom& kept, bool stoodBefore, bool stale, CheckInFolios& batchFolios,
                     QString& text, QList<ChosenRoom>& chosen, QList<QPair<QString, QString>>* toFinish,
                     bool* stood);
+    // A kept room none of whose guests is in its stay: its record counts
+    // the stay again (the status it had given back when it empties). False
+    // when that stopped (told).
+    bool countAgain(RoomStayService& stays, const KeptCheckInRoom& kept, const QString& stay);
+    // A begun kept room given up for these guests (their bed taken, or they
+    // stand in another room): this check-in's entries for the room leave
+    // their folios (matched by bed block), their arrivals are no longer
+    // settled, and the room is counted again. False when that did not go
+    // through (told): the room stays kept.
+    bool giveUp(const KeptCheckInRoom& kept, const QList<QPair<QString, QString>>& guests);
     // Commits a kept room of a batch that stood, as the click that kept it
     // would have, under the batch's new folios.
     Finish finishKept(const KeptCheckInRoom& kept, CheckInFolios& batchFolios, QString& text);
@@ -385,6 +408,12 @@ private:
     QString m_keptStatusBefore;
     // Guests whose told check-in could not be read: left out, named at the end.
     QStringList m_unreadGuests;
+    // The clerk was asked about a guest this click (CheckInAgainQuestion):
+    // its last message names what it stored, and the guests his 否 left out
+    // (m_leftOut, by room); kPayingGuestLeftOut told already.
+    bool m_asked = false;
+    QList<FoundRoom> m_leftOut;
+    bool m_payingLeftOutTold = false;
     // Settling as the desk opens (SettleKept): no registration yet.
     bool m_atOpening = false;
     // A write's outcome was not known: SaveUnconfirmedText told, no other
