@@ -319,6 +319,8 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
     m_notRegistered.clear();
     m_leftOut.clear();
     m_asked = false;
+    m_standing.reset();
+    m_againElsewhere.clear();
     m_payingLeftOutTold = false;
     // Only the desk's own registration is committed.
     const bool own = buffer.owner() == RegistrationOwner::CheckIn;
@@ -1130,6 +1132,8 @@ QList<KeptFound> CheckInCommit::SettleKept()
     m_foundIn.clear();
     m_alreadyIn.clear();
     m_renumbered.clear();
+    m_standing.reset();
+    m_againElsewhere.clear();
     QString none;
     QList<ChosenRoom> nothing;
     m_atOpening = true;
@@ -1199,6 +1203,8 @@ bool CheckInCommit::settleBatch(QList<KeptCheckInRoom> rooms, QString& text, QLi
         KeptCheckInRoom had = room;
         noteFoliosOf(had, folios);
         const QList<QPair<QString, QString>> again = takeFolioHad(had, guests, text, chosen);
+        if (!noteAgainElsewhere(room.room, again))
+            return false;
         QList<QPair<QString, QString>> rest;
         for (const auto& guest : guests)
             if (!again.contains(guest))
@@ -1277,6 +1283,15 @@ CheckInCommit::Finish CheckInCommit::finishKept(const KeptCheckInRoom& kept, Che
             for (auto it = listing.rooms.cbegin(); it != listing.rooms.cend() && other.isEmpty(); ++it)
                 if (it.key() != room && it.value().contains(name))
                     other = it.key();
+            // Registered meanwhile in another room under any folio (another
+            // desk's own): the same person stands there.
+            const std::optional<QString> standing = standingRoomOf(guest.second);
+            if (!standing) {
+                ShowRoomReadFailed(room);
+                return Finish::Stopped;
+            }
+            if (other.isEmpty() && !standing->isEmpty() && *standing != room)
+                other = *standing;
             if (other.isEmpty())
                 here.append(guest);
             else
@@ -1500,16 +1515,29 @@ void CheckInCommit::askAgain(QString& text, QList<ChosenRoom>& chosen)
             // out, and named once the others are done.
             bool unread = false;
             // Asked: his answer decides his own registration only; the
-            // click's last message names what it stored and left out.
-            const StoreAgain answer = AskBeforeStoringPartAgain(
-                CheckInGuestsScope(), CheckInGuestDigest(block),
-                [&](const ToldWrite& told) {
-                    ToldWrite now = told;
-                    if (!standsIn.isEmpty())
-                        now.naming = standsIn;
-                    return CheckInAgainQuestion(guest, now);
-                },
-                [&](const ToldWrite& told) { return guestStanding(told, guest, &standsIn); }, &unread);
+            // click's last message names what it stored and left out. A
+            // kept guest registered again in his own room who stands in
+            // another is asked about the room he stands in.
+            const auto elsewhere = m_againElsewhere.constFind(CheckInGuestDigest(block));
+            StoreAgain answer = StoreAgain::NotAsked;
+            if (elsewhere != m_againElsewhere.cend()) {
+                ToldWrite where;
+                where.naming = elsewhere.value();
+                answer = tavo::ui::Messages().askNoByDefault(CheckInAgainQuestion(guest, where), kStoreAgainTitle,
+                                                             tavo::ui::MsgIcon::Question) == tavo::ui::MsgAnswer::Yes
+                             ? StoreAgain::Yes
+                             : StoreAgain::No;
+            } else {
+                answer = AskBeforeStoringPartAgain(
+                    CheckInGuestsScope(), CheckInGuestDigest(block),
+                    [&](const ToldWrite& told) {
+                        ToldWrite now = told;
+                        if (!standsIn.isEmpty())
+                            now.naming = standsIn;
+                        return CheckInAgainQuestion(guest, now);
+                    },
+                    [&](const ToldWrite& told) { return guestStanding(told, guest, &standsIn); }, &unread);
+            }
             if (answer == StoreAgain::Yes || (answer == StoreAgain::No && !unread))
                 m_asked = true;
             if (answer != StoreAgain::No)
@@ -1591,6 +1619,43 @@ QList<QPair<QString, QString>> CheckInCommit::takeFolioHad(const KeptCheckInRoom
         m_newFolios->made.remove(from);
     }
     return again;
+}
+
+std::optional<QString> CheckInCommit::standingRoomOf(const QString& block)
+{
+    const QString equal = CheckInGuestDigest(block);
+    if (equal.isEmpty())
+        return QString();
+    // One look per settling at every room that holds guests.
+    if (!m_standing) {
+        const std::optional<QMap<QString, QString>> stays = RoomStayService(m_api, m_login).ReadOccupiedStays();
+        if (!stays)
+            return std::nullopt;
+        QMap<QString, QString> rooms;
+        for (auto it = stays->cbegin(); it != stays->cend(); ++it) {
+            for (int n = 1; n <= 10; ++n) {
+                const QString held = CheckInGuestDigest(tavo::GetTagValue(it.value(), GuestTag(n)));
+                if (!held.isEmpty() && !rooms.contains(held))
+                    rooms.insert(held, it.key());
+            }
+        }
+        m_standing = rooms;
+    }
+    return m_standing->value(equal);
+}
+
+bool CheckInCommit::noteAgainElsewhere(const QString& room, const QList<QPair<QString, QString>>& again)
+{
+    for (const auto& guest : again) {
+        const std::optional<QString> standing = standingRoomOf(guest.second);
+        if (!standing) {
+            ShowRoomReadFailed(room);
+            return false;
+        }
+        if (!standing->isEmpty() && *standing != room)
+            m_againElsewhere.insert(CheckInGuestDigest(guest.second), *standing);
+    }
+    return true;
 }
 
 bool CheckInCommit::countAgain(RoomStayService& stays, const KeptCheckInRoom& kept, const QString& stay)
@@ -1806,6 +1871,8 @@ bool CheckInCommit::resumeRoom(const KeptCheckInRoom& kept, bool stoodBefore, bo
     // checked in is asked about before he is checked in again (askAgain,
     // as in any room); one not takes the folio he had.
     const QList<QPair<QString, QString>> again = takeFolioHad(kept, out, text, chosen);
+    if (!noteAgainElsewhere(room, again))
+        return false;
     // Settled as the desk opens, with no registration yet: the guests not in
     // the room stay noted with the folios they had, for a registration of
     // them in that room (the party's folio kept), nothing more to settle.

@@ -90,6 +90,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QPair>
 #include <QSet>
 #include <QString>
@@ -325,6 +326,15 @@ private:
     // settled, and the room is counted again. False when that did not go
     // through (told): the room stays kept.
     bool giveUp(const KeptCheckInRoom& kept, const QList<QPair<QString, QString>>& guests);
+    // The room the guest of the block (CheckInGuestDigest) stands in, under
+    // any folio: "" for none; std::nullopt when the rooms holding guests
+    // could not be read. The rooms are read once a settling.
+    std::optional<QString> standingRoomOf(const QString& block);
+    // Kept guests this click registers again in their own room `room`: one
+    // who stands in another room is asked about before he is written
+    // (m_againElsewhere). False when where they stand could not be read
+    // (told): the settling stops.
+    bool noteAgainElsewhere(const QString& room, const QList<QPair<QString, QString>>& again);
     // Commits a kept room of a batch that stood, as the click that kept it
     // would have, under the batch's new folios.
     Finish finishKept(const KeptCheckInRoom& kept, CheckInFolios& batchFolios, QString& text);
@@ -414,6 +424,11 @@ private:
     bool m_asked = false;
     QList<FoundRoom> m_leftOut;
     bool m_payingLeftOutTold = false;
+    // The guests standing in the rooms that hold guests (digest -> room),
+    // read once a settling; and the kept guests this click registers again
+    // in their own room who stand in another (digest -> that room).
+    std::optional<QMap<QString, QString>> m_standing;
+    QMap<QString, QString> m_againElsewhere;
     // Settling as the desk opens (SettleKept): no registration yet.
     bool m_atOpening = false;
     // A write's outcome was not known: SaveUnconfirmedText told, no other

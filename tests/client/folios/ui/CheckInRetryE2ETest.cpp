@@ -1297,6 +1297,69 @@ TEST_F(CheckInRetry, ADeskKilledBeforeTheFirstWriteLeavesEveryRoomNamed)
     EXPECT_TRUE(KeptCheckInRooms().isEmpty());
 }
 
+class CheckInKeptGuestRegisteredElsewhere : public CheckInRetry, public ::testing::WithParamInterface<Then> {};
+
+// A kept room is finished only where its guest stands in no room: the
+// party's check-in stood in 201 with 202 (孙九, passport E002031) still to
+// come, and another desk checks the same 孙九 into 203 on a folio of its
+// own. The desk opened again looks for him in the rooms that hold guests,
+// under any folio: 202 is not written and is named. Confirmed again in the
+// same window, which registers him again in 202, the clerk is asked with
+// the room he stands in, and 否 writes nothing of him.
+TEST_P(CheckInKeptGuestRegisteredElsewhere, HeIsNotCheckedIntoTheKeptRoomAsWell)
+{
+    const Then then = GetParam();
+    const QString stay201 = RoomStayDatabase(QStringLiteral("201"));
+    openDesk();
+    network.refuseRead = [this, stay201](const QString& d) { return d == stay201 && network.written.contains(stay201); };
+    registerParty(QStringLiteral("201"), QStringLiteral("202"),
+                  {{QStringLiteral("钱八"), QStringLiteral("E8")}, {QStringLiteral("孙九"), QStringLiteral("E002031")}});
+    desk->QrCmd_Click();
+    network.heal();
+    ASSERT_TRUE(network.fired());
+    const QString folio = formFolio();
+    const QString other = QStringLiteral("270309150000");
+    const std::unique_ptr<DeskConnection> desk2 = run.connectDesk();
+    ASSERT_TRUE(desk2);
+    Desk at{desk2->api(), desk2->login(), desk2->sink(), run};
+    CheckInOp op(QStringLiteral("孙九"), other, QStringLiteral("203"), 1, 1, false);
+    desk2->act([&] {
+        op.prepare(at);
+        EXPECT_EQ(op.act(at), Reported::Done);
+    });
+    ASSERT_EQ(roomsHolding(QStringLiteral("孙九")), QStringList{"203"});
+    ASSERT_FALSE(HasFailure());
+
+    const int mark = run.mark();
+    if (then == Then::Same) {
+        run.sink().noByDefaultAnswers = {tavo::ui::MsgAnswer::No};
+        desk->QrCmd_Click();
+        EXPECT_EQ(run.messagesSince(mark), (QStringList{KeptSaveFoundText(QStringLiteral("客房201 钱八的入住登记")),
+                                                        QStringLiteral("孙九已经入住客房203。本次是否仍然登记入住？"),
+                                                        kNotSavedThisTime}))
+            << run.messagesSince(mark).join(QStringLiteral(" / ")).toStdString();
+    } else {
+        closeDesk();
+        run.clock().advanceMs(60 * 1000);
+        openDesk();
+        EXPECT_EQ(run.messagesSince(mark), (QStringList{KeptSaveFoundText(QStringLiteral("客房201 钱八的入住登记")),
+                                                        QStringLiteral("客房202 孙九 没有登记：已在客房203入住，请重新登记")}))
+            << run.messagesSince(mark).join(QStringLiteral(" / ")).toStdString();
+    }
+    EXPECT_EQ(roomsHolding(QStringLiteral("孙九")), QStringList{"203"});
+    EXPECT_EQ(foliosNaming(QStringLiteral("孙九")), QStringList{other + QStringLiteral(" 203")});
+    EXPECT_EQ(arrivalsOf(QStringLiteral("孙九")), 1);
+    EXPECT_EQ(tavo::Val(roomField(QStringLiteral("202"), "住客数")), 0);
+    EXPECT_EQ(roomsHolding(QStringLiteral("钱八")), QStringList{"201"});
+    EXPECT_TRUE(KeptCheckInRooms().isEmpty());
+    EXPECT_EQ(invariants({folio, other}), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Retries, CheckInKeptGuestRegisteredElsewhere, ::testing::Values(Then::Same, Then::Reopened),
+                         [](const ::testing::TestParamInfo<Then>& info) {
+                             return std::string(info.param == Then::Same ? "ConfirmedAgain" : "TheDeskOpenedAgain");
+                         });
+
 }  // namespace
 
 }  // namespace hostra::test::faults
