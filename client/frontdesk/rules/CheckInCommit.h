@@ -43,20 +43,32 @@
 // checked out he does not, and the told write is forgotten); 否, the
 // default, leaves that guest out of this check-in (and his room, when it
 // holds nobody else; a new folio's paying guest takes that folio's other
-// guests with him), 是 checks him in again as a guest of his own.
+// guests with him), 是 checks him in again as a guest of his own. An answer
+// decides that guest only: the click's last message names the rooms it
+// checked in beside the guests left out ("已完成登记的客房：202；客房201 王五
+// 本次没有登记"), "本次没有保存" alone only when it stored nothing, and the
+// guests of its rooms are remembered as told.
 //
 // A check-in of several rooms is one operation, as a transfer is: before
-// its first write it keeps the rooms after the first (their guests and
+// its first write it keeps every room, the first included (their guests and
 // folios, CheckInKept.h), so that once one of its rooms stood whoever comes
 // next (the same confirm again, the desk opened again, the program started
 // again) finishes every room it can, each room still written record first,
 // then stay. A room the same click registers again in the same room is
 // left to that click; one that can no longer be finished (its bed taken,
 // its status one that cannot be sold, its folio settled, the guest now
-// named in another room by his folio) is not written, leaves the keeper and
-// is named: "客房202 赵六 没有登记：<why>，请重新登记". Nothing stood, the rooms
-// begun are taken back and every room of it is told not saved. Rooms kept
-// on an earlier calendar day finish nothing that was not begun. What a
+// standing in another room: named there by his folio, or found by name and
+// document in the rooms that hold guests, looked at once a settling) is not
+// written, leaves the keeper and is named: "客房202 赵六 没有登记：<why>，请重新
+// 登记"; begun, this check-in's entry for it leaves the folio first. A kept
+// guest this click registers again in his room who stands in another is
+// asked about first. A guest told checked in and gone from the room since is
+// told so ("客房201 王五 已经登记入住，现已不在该客房"), never to register him
+// again. Nothing stood, the rooms begun are taken back and every room of it
+// is told not saved. Rooms kept on an earlier calendar day finish nothing
+// that was not begun: each is named once ("…没有登记：上次登记未在当日完成，
+// 请重新登记"). A stop names the rooms kept after it ("客房203 孙七 尚未登记，
+// 系统会在下次登记时先补全"). What a
 // settling finished or found is told in one box naming every guest:
 // "上次未确认的保存已经核对：客房201 王五、客房202 赵六的入住登记 已经保存".
 //
