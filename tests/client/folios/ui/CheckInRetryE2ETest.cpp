@@ -1133,19 +1133,29 @@ const RetryCase kAnotherFirstCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cuts, CheckInAnotherFirst, ::testing::ValuesIn(kAnotherFirstCases),
                          [](const ::testing::TestParamInfo<RetryCase>& info) { return CamelCaseName(info.param.name); });
 
-// One click, a question about one guest: 陈一 into 201 and 林二 into 202 on
-// one new folio, 201's stay write taken but its reply lost ("保存未确认").
-// Confirmed again, the click finds 陈一 in 201 (told) and asks whether to
-// register him again: 否 decides his registration only. The click checks
-// 林二 into 202 and its last message names both outcomes, never "本次没有保存"
-// alone over a room it stored; 林二 is remembered as told, so registering
-// him again (the desk now offers 203) asks, and 否 leaves him in 202 alone.
-TEST_F(CheckInRetry, ANoForOneGuestNamesTheRoomsTheClickStoredAndAsksBeforeTheirGuestsAgain)
+class CheckInAnswered : public CheckInRetry, public ::testing::WithParamInterface<bool> {};
+
+// One click, a question about one guest: 陈一 into 201 and 林二 into 202 (and
+// 何三 into 203) on one new folio, 201's stay write taken but its reply lost
+// ("保存未确认"). Confirmed again, the click finds 陈一 in 201 (told) and asks
+// whether to register him again: 否 decides his registration only. The
+// click checks the others in and its last message names every outcome,
+// never "本次没有保存" alone over rooms it stored; 林二 is remembered as told,
+// so registering him again (the desk offers 204) asks, and 否 leaves him in
+// 202 alone.
+TEST_P(CheckInAnswered, ANoForOneGuestNamesTheRoomsTheClickStoredAndAsksBeforeTheirGuestsAgain)
 {
+    const bool three = GetParam();
     openDesk();
     network.at = CutAt(Cut::Stay);
-    registerRooms({QStringLiteral("201"), QStringLiteral("202")},
-                  {{QStringLiteral("陈一"), QStringLiteral("E5")}, {QStringLiteral("林二"), QStringLiteral("E6")}});
+    QStringList rooms{QStringLiteral("201"), QStringLiteral("202")};
+    QList<QPair<QString, QString>> guests{{QStringLiteral("陈一"), QStringLiteral("E5")},
+                                          {QStringLiteral("林二"), QStringLiteral("E6")}};
+    if (three) {
+        rooms.append(QStringLiteral("203"));
+        guests.append({QStringLiteral("何三"), QStringLiteral("E7")});
+    }
+    registerRooms(rooms, guests);
     desk->QrCmd_Click();
     network.heal();
     ASSERT_TRUE(network.fired());
@@ -1158,15 +1168,18 @@ TEST_F(CheckInRetry, ANoForOneGuestNamesTheRoomsTheClickStoredAndAsksBeforeTheir
     EXPECT_EQ(run.messagesSince(mark),
               (QStringList{KeptSaveFoundText(QStringLiteral("客房201 陈一的入住登记")),
                            QStringLiteral("陈一已经入住客房201。本次是否仍然登记入住？"),
-                           QStringLiteral("已完成登记的客房：202；客房201 陈一 本次没有登记")}))
+                           QStringLiteral("已完成登记的客房：%1；客房201 陈一 本次没有登记")
+                               .arg(three ? QStringLiteral("202,203") : QStringLiteral("202"))}))
         << run.messagesSince(mark).join(QStringLiteral(" / ")).toStdString();
     EXPECT_TRUE(desk->ChosenRooms().isEmpty());
     ASSERT_EQ(roomsHolding(QStringLiteral("林二")), QStringList{"202"});
+    if (three)
+        EXPECT_EQ(roomsHolding(QStringLiteral("何三")), QStringList{"203"});
 
     const int again = run.mark();
     run.sink().noByDefaultAnswers = {tavo::ui::MsgAnswer::No};
     EXPECT_FALSE(choose(QStringLiteral("202")));
-    ASSERT_TRUE(checkIn(QStringLiteral("203"), QStringLiteral("林二"), QStringLiteral("E6")));
+    ASSERT_TRUE(checkIn(QStringLiteral("204"), QStringLiteral("林二"), QStringLiteral("E6")));
     EXPECT_EQ(run.messagesSince(again),
               (QStringList{QStringLiteral("林二已经入住客房202。本次是否仍然登记入住？"), kNotSavedThisTime}))
         << run.messagesSince(again).join(QStringLiteral(" / ")).toStdString();
@@ -1177,6 +1190,10 @@ TEST_F(CheckInRetry, ANoForOneGuestNamesTheRoomsTheClickStoredAndAsksBeforeTheir
     EXPECT_EQ(arrivalsOf(QStringLiteral("陈一")), 1);
     EXPECT_EQ(invariants({folio}), QStringList());
 }
+
+INSTANTIATE_TEST_SUITE_P(Rooms, CheckInAnswered, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+    return std::string(info.param ? "ThreeRooms" : "TwoRooms");
+});
 
 // A stop that leaves rooms kept names them: a party of 201, 202 and 203,
 // 202 set to 维修 by the board after the desk listed it. The stop names 201
@@ -1249,6 +1266,40 @@ TEST_F(CheckInRetry, AGuestToldCheckedInWhoHasLeftSinceIsNotAskedToBeRegisteredA
                               .arg(folio)})
         << run.messagesSince(opening).join(QStringLiteral(" / ")).toStdString();
     EXPECT_TRUE(roomsHolding(QStringLiteral("钱八")).isEmpty());
+    EXPECT_TRUE(roomsHolding(QStringLiteral("孙九")).isEmpty());
+    EXPECT_TRUE(KeptCheckInRooms().isEmpty());
+    EXPECT_EQ(invariants({folio}), QStringList());
+}
+
+// Where the program cannot know whether a kept guest stood: 202's stay
+// write was sent and its reply lost (it did not land), and before the desk
+// is opened again the party's folio is checked out at another desk. The
+// desk opened again neither checks 孙九 in nor asks the clerk to register
+// him again: his registration is named as not finished, and why.
+TEST_F(CheckInRetry, ABegunRoomOfASettledFolioIsNamedWithoutAskingToRegisterItsGuestAgain)
+{
+    const QString stay202 = RoomStayDatabase(QStringLiteral("202"));
+    openDesk();
+    network.at = [stay202](const QString& d, const QString&) { return d == stay202; };
+    network.lands = false;
+    checkInParty();
+    network.heal();
+    ASSERT_TRUE(network.fired());
+    const QString folio = formFolio();
+    closeDesk();
+    closeForm();
+    Desk at{run.api(), run.login(), run.sink(), run};
+    CheckoutOp out(folio);
+    out.prepare(at);
+    ASSERT_EQ(out.act(at), Reported::Done);
+    ASSERT_TRUE(roomsHolding(QStringLiteral("钱八")).isEmpty());
+    ASSERT_FALSE(HasFailure());
+
+    const int opening = run.mark();
+    openDesk();
+    const QStringList told = run.messagesSince(opening);
+    EXPECT_EQ(told, QStringList{QStringLiteral("客房202 孙九 的登记不再补全：结账号%1已结清").arg(folio)})
+        << told.join(QStringLiteral(" / ")).toStdString();
     EXPECT_TRUE(roomsHolding(QStringLiteral("孙九")).isEmpty());
     EXPECT_TRUE(KeptCheckInRooms().isEmpty());
     EXPECT_EQ(invariants({folio}), QStringList());
