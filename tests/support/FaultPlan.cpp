@@ -1061,10 +1061,19 @@ bool IsStoreAgainQuestion(const QString& text)
     return questions.match(text).hasMatch();
 }
 
+bool IsAnswersReport(const QString& text)
+{
+    // A check-in's last message after the clerk's answers: the rooms it
+    // checked in beside the guests his 否 left out (CheckInCommit.h).
+    static const QRegularExpression part(QStringLiteral("^(已完成登记的客房：[^；]*|客房\\S+ .+ 本次没有登记)$"));
+    const QStringList parts = text.split(QStringLiteral("；"));
+    return std::all_of(parts.cbegin(), parts.cend(), [](const QString& p) { return part.match(p).hasMatch(); });
+}
+
 QStringList WithoutKeptSavesFound(QStringList texts)
 {
     texts.removeIf([](const QString& text) {
-        if (text == kNotSavedThisTime || IsStoreAgainQuestion(text))
+        if (text == kNotSavedThisTime || IsStoreAgainQuestion(text) || IsAnswersReport(text))
             return true;
         // A box of several lines: each tells a save found stored.
         const QStringList lines = text.split(QLatin1Char('\n'));

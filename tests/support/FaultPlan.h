@@ -535,7 +535,9 @@ QList<RetryMode> AllRetryModes();
 // settling telling what it found done), a retry taken for it
 // (KeptRetryFoundText), the question asked before a record equal to one
 // found standing is stored again (KeptRetry.h) and what 否 tells
-// (kNotSavedThisTime): a save that tells one is no failure of its own.
+// (kNotSavedThisTime, or a click's report of what it stored beside what the
+// answers left out, IsAnswersReport): a save that tells one is no failure of
+// its own.
 QStringList WithoutKeptSavesFound(QStringList texts);
 // The questions asked since the mark (run.mark()) whose default is 否
 // (askNoByDefault), in order.
@@ -544,6 +546,10 @@ QStringList QuestionsSince(PlanRun& run, int mark);
 // one found standing is stored again (AnotherEntryQuestion,
 // CheckInAgainQuestion, ReviseAgainQuestion).
 bool IsStoreAgainQuestion(const QString& text);
+// A click's last message after the clerk's answers to those questions,
+// naming what it stored and the records his 否 left out (a check-in's
+// "已完成登记的客房：202；客房201 王五 本次没有登记"): no failure.
+bool IsAnswersReport(const QString& text);
 // The whole matrix asked for: the environment variable TAVO_KEEPER_MATRIX
 // is set (make test-keeper-matrix sets it to the report file).
 bool RetryMatrixRequested();

@@ -90,7 +90,8 @@ StandingCheck RowHoldsRevision(ProtocolApi& api)
 namespace {
 
 StoreAgain Ask(const WriteScope& scope, const QString& equal, const std::function<QString(const ToldWrite&)>& question,
-               const StandingCheck& standing, bool* unread, QObject* parent, WriteKeeper* keeper)
+               const StandingCheck& standing, bool* unread, QObject* parent, WriteKeeper* keeper,
+               bool tellNo = true)
 {
     WriteKeeper& k = keeper ? *keeper : ProgramWriteKeeper();
     const std::optional<ToldWrite> told = k.toldEqual(scope, equal);
@@ -124,7 +125,9 @@ StoreAgain Ask(const WriteScope& scope, const QString& equal, const std::functio
         }
         return StoreAgain::Yes;
     }
-    Messages().showMessage(kNotSavedThisTime, kNotSavedThisTimeTitle, MsgButtons::Ok, MsgIcon::Information, parent);
+    if (tellNo)
+        Messages().showMessage(kNotSavedThisTime, kNotSavedThisTimeTitle, MsgButtons::Ok, MsgIcon::Information,
+                               parent);
     return StoreAgain::No;
 }
 
@@ -144,6 +147,15 @@ StoreAgain AskBeforeStoringAgainNamingUnread(const WriteScope& scope, const QStr
 {
     bool ignored = false;
     return Ask(scope, equal, question, standing, unread ? unread : &ignored, parent, keeper);
+}
+
+StoreAgain AskBeforeStoringPartAgain(const WriteScope& scope, const QString& equal,
+                                     const std::function<QString(const ToldWrite&)>& question,
+                                     const StandingCheck& standing, bool* unread, QObject* parent,
+                                     WriteKeeper* keeper)
+{
+    bool ignored = false;
+    return Ask(scope, equal, question, standing, unread ? unread : &ignored, parent, keeper, false);
 }
 
 bool MayStoreAgain(const WriteScope& scope, const QString& equal,

@@ -128,6 +128,14 @@ StoreAgain AskBeforeStoringAgainNamingUnread(const WriteScope& scope, const QStr
                                              const std::function<QString(const ToldWrite&)>& question,
                                              const StandingCheck& standing, bool* unread, QObject* parent = nullptr,
                                              WriteKeeper* keeper = nullptr);
+// The same for a question that decides one part of a click whose last
+// message the click builds itself from what it stored (a check-in of several
+// guests): nothing is shown after the answer, neither kNotSavedThisTime on
+// 否 nor the unread text (`unread` set, No returned).
+StoreAgain AskBeforeStoringPartAgain(const WriteScope& scope, const QString& equal,
+                                     const std::function<QString(const ToldWrite&)>& question,
+                                     const StandingCheck& standing, bool* unread, QObject* parent = nullptr,
+                                     WriteKeeper* keeper = nullptr);
 // The same: true when the click may store (not asked, or 是).
 bool MayStoreAgain(const WriteScope& scope, const QString& equal,
                    const std::function<QString(const ToldWrite&)>& question, const StandingCheck& standing,

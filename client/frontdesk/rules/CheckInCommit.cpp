@@ -108,6 +108,18 @@ bool ToldCheckedIn(const QString& block)
     return !equal.isEmpty() && ProgramWriteKeeper().toldEqual(CheckInGuestsScope(), equal).has_value();
 }
 
+// The kept room, marked as one whose guests stood in its stay and were
+// told so.
+void MarkStood(const QString& room)
+{
+    for (KeptCheckInRoom kept : KeptCheckInRooms()) {
+        if (kept.room != room || kept.stood)
+            continue;
+        kept.stood = true;
+        KeepCheckInRoom(kept);
+    }
+}
+
 bool SameName(const QString& a, const QString& b)
 {
     const QString name = tavo::TrimBlanks(tavo::GetTagValue(a, QStringLiteral("客人姓名")));
@@ -124,6 +136,26 @@ QString StoodUnfinishedMessage(const QString& room)
 QString CheckInNotRegisteredText(const QString& room, const QStringList& guests, const QString& why)
 {
     return QStringLiteral("客房%1 %2 没有登记：%3，请重新登记").arg(room, guests.join(QStringLiteral("、")), why);
+}
+
+QString CheckInKeptAheadText(const QString& room, const QStringList& guests)
+{
+    return QStringLiteral("客房%1 %2 尚未登记，系统会在下次登记时先补全").arg(room, guests.join(QStringLiteral("、")));
+}
+
+QString CheckInLeftOutText(const QString& room, const QStringList& guests)
+{
+    return QStringLiteral("客房%1 %2 本次没有登记").arg(room, guests.join(QStringLiteral("、")));
+}
+
+QString CheckInLeftRoomText(const QString& room, const QStringList& guests)
+{
+    return QStringLiteral("客房%1 %2 已经登记入住，现已不在该客房").arg(room, guests.join(QStringLiteral("、")));
+}
+
+QString CheckInNotFinishedText(const QString& room, const QStringList& guests, const QString& why)
+{
+    return QStringLiteral("客房%1 %2 的登记不再补全：%3").arg(room, guests.join(QStringLiteral("、")), why);
 }
 
 QString RoomsUnconfirmedText(const QStringList& done, const QStringList& notDone)
@@ -285,6 +317,11 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
     m_toldGuests.clear();
     m_unreadGuests.clear();
     m_notRegistered.clear();
+    m_leftOut.clear();
+    m_asked = false;
+    m_standing.reset();
+    m_againElsewhere.clear();
+    m_payingLeftOutTold = false;
     // Only the desk's own registration is committed.
     const bool own = buffer.owner() == RegistrationOwner::CheckIn;
     QString text = own ? buffer.text() : QString();
@@ -313,7 +350,11 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
     m_notSavedFound.clear();
     m_foundTold.clear();
     const bool resumed = resumeKept(text, chosen);
-    tellFound();
+    const QList<KeptFound> found = takeFound();
+    // A click that told what the settling found (or asks) remembers every
+    // guest it stores as told, however it ends.
+    const bool reported = !found.isEmpty() || !m_notRegistered.isEmpty();
+    TellKeptFound(found);
     tellNotRegistered();
     if (resumed)
         askAgain(text, chosen);
@@ -321,11 +362,14 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
         buffer.setText(tavo::TrimBlanks(text).isEmpty() ? QString() : text);
     if (!resumed || chosen.isEmpty()) {
         logDone();
+        // The clerk's answers left every room out: nothing of this click is
+        // stored (a kept room finished is in roomsDone, told found).
+        if (resumed && m_asked && !m_payingLeftOutTold)
+            tavo::ui::Messages().showMessage(kNotSavedThisTime, kNotSavedThisTimeTitle, tavo::ui::MsgButtons::Ok,
+                                             tavo::ui::MsgIcon::Information);
         tellUnread(false);
         if (!resumed)
             return Result::Refused;
-        // The clerk's answers left every room out: nothing of this click is
-        // stored (a kept room finished is in roomsDone).
         return Result::NothingChosen;
     }
     QStringList chosenRooms;
@@ -375,12 +419,13 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
                 return row.status;
         return QString();
     };
-    // One operation: the rooms after the first are kept before the first
-    // write, so that whoever comes next finishes them once a room stood.
+    // One operation: every room, the first included, is kept before the
+    // first write, so that whoever comes next finishes them once a room
+    // stood, and names each one when the desk died before anything stood.
     m_batch = NewBatch();
     m_batchStood = false;
     m_batchKeptAt = QDateTime();
-    for (int place = 1; place < rooms.size(); ++place)
+    for (int place = 0; place < rooms.size(); ++place)
         keepAhead(rooms.at(place), place, tavo::GetTagValue(text, rooms.at(place)), listedOf(rooms.at(place)));
     int stoppedAt = -1;
     for (int place = 0; place < rooms.size(); ++place) {
@@ -432,6 +477,9 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
                                     [&room](const ChosenRoom& row) { return row.room == room; }),
                      chosen.end());
         if (stood) {
+            // Told checked in: a guest gone from its stay by the time it is
+            // finished has left it, and is never registered there again.
+            MarkStood(room);
             stoppedAt = place;
             break;
         }
@@ -456,11 +504,31 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
         }
     }
     const bool whole = m_failed.isEmpty() && m_stood.isEmpty();
-    // A click that stopped after rooms were done: their guests are
-    // remembered as told before the clerk reads the stop, so that
+    // A click that stopped after rooms were done, or that told the clerk
+    // what it found or asked him: the guests of its rooms done are
+    // remembered as told before he reads its last message, so that
     // registering one of them again asks.
-    if (!whole)
+    if (!whole || reported || m_asked || !m_foundIn.isEmpty())
         rememberDone();
+    // The rooms of the check-in still kept after the room it stopped at, to
+    // be finished by whoever comes next: named in the stop.
+    QStringList ahead;
+    if (stoppedAt >= 0 && m_batchStood) {
+        for (const KeptCheckInRoom& kept : KeptCheckInRooms())
+            if (kept.batch == m_batch && kept.place > stoppedAt && !kept.settledOut)
+                ahead.append(CheckInKeptAheadText(kept.room, NamesOf(CompleteBlocks(kept.element))));
+    }
+    // The guests the clerk's answers left out, named in the click's last
+    // message beside what it stored.
+    QStringList leftOut;
+    for (const FoundRoom& out : std::as_const(m_leftOut))
+        leftOut.append(CheckInLeftOutText(out.room, NamesOf(out.guests)));
+    const auto withRest = [&](const QString& told) {
+        QStringList parts{told};
+        parts += ahead;
+        parts += leftOut;
+        return parts.join(QStringLiteral("；"));
+    };
 
     logDone();
     // Guests of this registration found checked in by this workstation's
@@ -472,27 +540,49 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
     const QStringList notDone = stoppedAt >= 0 ? rooms.mid(stoppedAt) : QStringList();
     const bool stopTold = stoppedAt >= 0;
     if (!m_statusRoom.isEmpty()) {
-        tavo::ui::Messages().showMessage(donePrefix() + RoomStatusChangedMessage(m_statusRoom, m_statusNow),
+        tavo::ui::Messages().showMessage(withRest(donePrefix() + RoomStatusChangedMessage(m_statusRoom, m_statusNow)),
                                          kUnfinishedTitle);
     } else if (!m_taken.isEmpty()) {
-        tavo::ui::Messages().showMessage(donePrefix() + RoomTakenMessage(m_taken), kUnfinishedTitle);
+        tavo::ui::Messages().showMessage(withRest(donePrefix() + RoomTakenMessage(m_taken)), kUnfinishedTitle);
     } else if (!m_settled.isEmpty()) {
         const CheckFailure settled = FolioSettledFailure(m_settled);
-        tavo::ui::Messages().showMessage(donePrefix() + settled.text, settled.title);
+        tavo::ui::Messages().showMessage(withRest(donePrefix() + settled.text), settled.title);
     } else if (m_unknown) {
         // An outcome not known was told as such (SaveUnconfirmedText): the
         // next click settles it first, so the clerk is not asked to redo it.
-        // The rooms done are named beside those whose outcome is not known.
+        // The rooms done are named beside those whose outcome is not known
+        // (the rooms kept after it among them).
+        ahead.clear();
         if (!m_clickDone.isEmpty() && !notDone.isEmpty())
-            tavo::ui::Messages().showMessage(RoomsUnconfirmedText(m_clickDone, notDone), kSaveUnconfirmedTitle,
-                                             tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::Warning);
+            tavo::ui::Messages().showMessage(withRest(RoomsUnconfirmedText(m_clickDone, notDone)),
+                                             kSaveUnconfirmedTitle, tavo::ui::MsgButtons::Ok,
+                                             tavo::ui::MsgIcon::Warning);
+        else if (!leftOut.isEmpty())
+            tavo::ui::Messages().showMessage(leftOut.join(QStringLiteral("；")), kNotSavedThisTimeTitle);
     } else if (!m_stood.isEmpty()) {
-        tavo::ui::Messages().showMessage(donePrefix() + StoodUnfinishedMessage(m_stood), QStringLiteral("提示"));
+        tavo::ui::Messages().showMessage(withRest(donePrefix() + StoodUnfinishedMessage(m_stood)),
+                                         QStringLiteral("提示"));
     } else if (!m_failed.isEmpty()) {
         const QString done = m_clickDone.isEmpty() ? QStringLiteral("无") : m_clickDone.join(QLatin1Char(','));
-        tavo::ui::Messages().showMessage(QStringLiteral("已完成登记的客房：") + done + QStringLiteral("；客房：") +
-                                             m_failed + QStringLiteral(" 登记未完成，请重试！"),
+        tavo::ui::Messages().showMessage(withRest(QStringLiteral("已完成登记的客房：") + done +
+                                                  QStringLiteral("；客房：") + m_failed +
+                                                  QStringLiteral(" 登记未完成，请重试！")),
                                          kUnfinishedTitle);
+    } else if (m_asked) {
+        // Whole, after the clerk's answers: the rooms it checked in beside
+        // the guests his answers left out; nothing stored, said so alone.
+        if (m_clickDone.isEmpty() && m_alreadyIn.isEmpty()) {
+            if (!m_payingLeftOutTold)
+                tavo::ui::Messages().showMessage(kNotSavedThisTime, kNotSavedThisTimeTitle,
+                                                 tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::Information);
+        } else {
+            QStringList parts;
+            if (!m_clickDone.isEmpty())
+                parts.append(QStringLiteral("已完成登记的客房：") + m_clickDone.join(QLatin1Char(',')));
+            parts += leftOut;
+            if (!parts.isEmpty())
+                tavo::ui::Messages().showMessage(parts.join(QStringLiteral("；")), QStringLiteral("提示"));
+        }
     }
     tellUnread(!stopTold);
     if (!m_photoFailures.isEmpty()) {
@@ -1042,6 +1132,8 @@ QList<KeptFound> CheckInCommit::SettleKept()
     m_foundIn.clear();
     m_alreadyIn.clear();
     m_renumbered.clear();
+    m_standing.reset();
+    m_againElsewhere.clear();
     QString none;
     QList<ChosenRoom> nothing;
     m_atOpening = true;
@@ -1111,16 +1203,22 @@ bool CheckInCommit::settleBatch(QList<KeptCheckInRoom> rooms, QString& text, QLi
         KeptCheckInRoom had = room;
         noteFoliosOf(had, folios);
         const QList<QPair<QString, QString>> again = takeFolioHad(had, guests, text, chosen);
+        if (!noteAgainElsewhere(room.room, again))
+            return false;
         QList<QPair<QString, QString>> rest;
         for (const auto& guest : guests)
             if (!again.contains(guest))
                 rest.append(guest);
         if (!finish) {
             // Nothing of the check-in stood (or it is of an earlier day): a
-            // room not begun wrote nothing and leaves the keeper; told not
-            // saved unless registered again now.
+            // room not begun wrote nothing and leaves the keeper, named
+            // unless registered again now: told not saved, or, promised to
+            // be finished by a check-in that stood on an earlier day, not
+            // registered, and why.
             DropCheckInRoom(room.room);
-            if (!rest.isEmpty() && !stale)
+            if (!rest.isEmpty() && stale && stood)
+                m_notRegistered.append(CheckInNotRegisteredText(room.room, NamesOf(rest), kKeptEarlierDay));
+            else if (!rest.isEmpty())
                 m_notSavedFound.append({room.room, rest});
             continue;
         }
@@ -1185,10 +1283,34 @@ CheckInCommit::Finish CheckInCommit::finishKept(const KeptCheckInRoom& kept, Che
             for (auto it = listing.rooms.cbegin(); it != listing.rooms.cend() && other.isEmpty(); ++it)
                 if (it.key() != room && it.value().contains(name))
                     other = it.key();
+            // Registered meanwhile in another room under any folio (another
+            // desk's own): the same person stands there.
+            const std::optional<QString> standing = standingRoomOf(guest.second);
+            if (!standing) {
+                ShowRoomReadFailed(room);
+                return Finish::Stopped;
+            }
+            if (other.isEmpty() && !standing->isEmpty() && *standing != room)
+                other = *standing;
             if (other.isEmpty())
                 here.append(guest);
             else
                 elsewhere[other].append(name);
+        }
+    }
+    // Begun, this check-in entered them for this room: that entry leaves
+    // their folios first; a take-out that did not go through keeps the room.
+    if (kept.begun && !elsewhere.isEmpty()) {
+        QList<QPair<QString, QString>> gone;
+        for (const auto& guest : guests)
+            if (!here.contains(guest))
+                gone.append(guest);
+        if (!giveUp(kept, gone))
+            return Finish::Stopped;
+        if (!here.isEmpty()) {
+            KeptCheckInRoom rest = kept;
+            rest.element = ElementOf(here);
+            KeepCheckInRoom(rest);
         }
     }
     for (auto it = elsewhere.cbegin(); it != elsewhere.cend(); ++it)
@@ -1202,6 +1324,16 @@ CheckInCommit::Finish CheckInCommit::finishKept(const KeptCheckInRoom& kept, Che
     const auto notRegistered = [&](const QString& why) {
         DropCheckInRoom(room);
         m_notRegistered.append(CheckInNotRegisteredText(room, NamesOf(here), why));
+        return Finish::NotRegistered;
+    };
+    // Its folio settled: a room begun may have stood (its stay write's
+    // answer lost, the guest gone since), so he is not asked for again.
+    const auto settledFolio = [&](const QString& folio) {
+        const QString why = QStringLiteral("结账号%1已结清").arg(folio);
+        if (!kept.begun)
+            return notRegistered(why);
+        DropCheckInRoom(room);
+        m_notRegistered.append(CheckInNotFinishedText(room, NamesOf(here), why));
         return Finish::NotRegistered;
     };
 
@@ -1227,7 +1359,7 @@ CheckInCommit::Finish CheckInCommit::finishKept(const KeptCheckInRoom& kept, Che
     if (taken != ClaimTake::Taken) {
         restore();
         if (refusal && !closedFolio.isEmpty())
-            return notRegistered(QStringLiteral("结账号%1已结清").arg(closedFolio));
+            return settledFolio(closedFolio);
         if (refusal)
             tavo::ui::Messages().showMessage(refusal->text, refusal->title);
         else
@@ -1285,6 +1417,7 @@ CheckInCommit::Finish CheckInCommit::finishKept(const KeptCheckInRoom& kept, Che
             return Finish::Done;
         }
         // Its guests stand, a later step stopped: kept for whoever comes next.
+        MarkStood(room);
         if (!m_unknown)
             tavo::ui::Messages().showMessage(StoodUnfinishedMessage(room), QStringLiteral("提示"));
         return Finish::Stopped;
@@ -1296,11 +1429,16 @@ CheckInCommit::Finish CheckInCommit::finishKept(const KeptCheckInRoom& kept, Che
             tellUnknown();
             return Finish::Stopped;
         }
-        if (!taken_.isEmpty())
+        if (!taken_.isEmpty()) {
+            // Its bed taken before this settling wrote anything: what the
+            // click that began it entered leaves the folio register.
+            if (kept.begun && !giveUp(kept, here))
+                return Finish::Stopped;
             return notRegistered(QStringLiteral("床位已被其他工作站登记"));
+        }
         if (!statusRoom.isEmpty())
             return notRegistered(QStringLiteral("房态已改为%1").arg(statusNow));
-        return notRegistered(QStringLiteral("结账号%1已结清").arg(settled));
+        return settledFolio(settled);
     }
     // Stopped (told): what it wrote, if anything, stays kept; not begun, it
     // stays kept as it was, for the next settling.
@@ -1351,6 +1489,17 @@ void CheckInCommit::askAgain(QString& text, QList<ChosenRoom>& chosen)
             text = tavo::ClientTag::SetTagValue(text, room, element);
         }
     };
+    // The guests the clerk's 否 left out, by room, for the click's last
+    // message.
+    const auto noteLeftOut = [this](const QString& room, const QPair<QString, QString>& guest) {
+        for (FoundRoom& out : m_leftOut) {
+            if (out.room == room) {
+                out.guests.append(guest);
+                return;
+            }
+        }
+        m_leftOut.append({room, {guest}});
+    };
     // The new folios whose paying guest the clerk left out.
     QSet<QString> unpaid;
     for (const QString& room : RegistrationRooms(text)) {
@@ -1365,19 +1514,38 @@ void CheckInCommit::askAgain(QString& text, QList<ChosenRoom>& chosen)
             // Whether his told check-in stands could not be read: he is left
             // out, and named once the others are done.
             bool unread = false;
-            const StoreAgain answer = AskBeforeStoringAgainNamingUnread(
-                CheckInGuestsScope(), CheckInGuestDigest(block),
-                [&](const ToldWrite& told) {
-                    ToldWrite now = told;
-                    if (!standsIn.isEmpty())
-                        now.naming = standsIn;
-                    return CheckInAgainQuestion(guest, now);
-                },
-                [&](const ToldWrite& told) { return guestStanding(told, guest, &standsIn); }, &unread);
+            // Asked: his answer decides his own registration only; the
+            // click's last message names what it stored and left out. A
+            // kept guest registered again in his own room who stands in
+            // another is asked about the room he stands in.
+            const auto elsewhere = m_againElsewhere.constFind(CheckInGuestDigest(block));
+            StoreAgain answer = StoreAgain::NotAsked;
+            if (elsewhere != m_againElsewhere.cend()) {
+                ToldWrite where;
+                where.naming = elsewhere.value();
+                answer = tavo::ui::Messages().askNoByDefault(CheckInAgainQuestion(guest, where), kStoreAgainTitle,
+                                                             tavo::ui::MsgIcon::Question) == tavo::ui::MsgAnswer::Yes
+                             ? StoreAgain::Yes
+                             : StoreAgain::No;
+            } else {
+                answer = AskBeforeStoringPartAgain(
+                    CheckInGuestsScope(), CheckInGuestDigest(block),
+                    [&](const ToldWrite& told) {
+                        ToldWrite now = told;
+                        if (!standsIn.isEmpty())
+                            now.naming = standsIn;
+                        return CheckInAgainQuestion(guest, now);
+                    },
+                    [&](const ToldWrite& told) { return guestStanding(told, guest, &standsIn); }, &unread);
+            }
+            if (answer == StoreAgain::Yes || (answer == StoreAgain::No && !unread))
+                m_asked = true;
             if (answer != StoreAgain::No)
                 continue;
             if (unread && !m_unreadGuests.contains(guest))
                 m_unreadGuests.append(guest);
+            if (!unread)
+                noteLeftOut(room, {tag, block});
             element = tavo::ClientTag::SetTagValue(element, tag, QString());
             left = true;
             // A folio that is not open yet takes its paying guest from this
@@ -1403,12 +1571,15 @@ void CheckInCommit::askAgain(QString& text, QList<ChosenRoom>& chosen)
                 continue;
             element = tavo::ClientTag::SetTagValue(element, tag, QString());
             left = others = true;
+            noteLeftOut(room, {tag, block});
         }
         if (left)
             leave(room, element);
     }
-    if (others)
+    if (others) {
         tavo::ui::Messages().showMessage(kPayingGuestLeftOut, kNotSavedThisTimeTitle);
+        m_payingLeftOutTold = true;
+    }
 }
 
 QList<QPair<QString, QString>> CheckInCommit::takeFolioHad(const KeptCheckInRoom& kept,
@@ -1448,6 +1619,118 @@ QList<QPair<QString, QString>> CheckInCommit::takeFolioHad(const KeptCheckInRoom
         m_newFolios->made.remove(from);
     }
     return again;
+}
+
+std::optional<QString> CheckInCommit::standingRoomOf(const QString& block)
+{
+    const QString equal = CheckInGuestDigest(block);
+    if (equal.isEmpty())
+        return QString();
+    // One look per settling at every room that holds guests.
+    if (!m_standing) {
+        const std::optional<QMap<QString, QString>> stays = RoomStayService(m_api, m_login).ReadOccupiedStays();
+        if (!stays)
+            return std::nullopt;
+        QMap<QString, QString> rooms;
+        for (auto it = stays->cbegin(); it != stays->cend(); ++it) {
+            for (int n = 1; n <= 10; ++n) {
+                const QString held = CheckInGuestDigest(tavo::GetTagValue(it.value(), GuestTag(n)));
+                if (!held.isEmpty() && !rooms.contains(held))
+                    rooms.insert(held, it.key());
+            }
+        }
+        m_standing = rooms;
+    }
+    return m_standing->value(equal);
+}
+
+bool CheckInCommit::noteAgainElsewhere(const QString& room, const QList<QPair<QString, QString>>& again)
+{
+    for (const auto& guest : again) {
+        const std::optional<QString> standing = standingRoomOf(guest.second);
+        if (!standing) {
+            ShowRoomReadFailed(room);
+            return false;
+        }
+        if (!standing->isEmpty() && *standing != room)
+            m_againElsewhere.insert(CheckInGuestDigest(guest.second), *standing);
+    }
+    return true;
+}
+
+bool CheckInCommit::countAgain(RoomStayService& stays, const KeptCheckInRoom& kept, const QString& stay)
+{
+    // None of its guests in the room: its record, written before the stay,
+    // may count them. It counts the stay again, and a room left empty gets
+    // back the status it had unless the board set another since.
+    const QString& room = kept.room;
+    const CheckedRead record = stays.ReadRoom(room);
+    if (record.outcome != ReadOutcome::Found) {
+        ShowRoomReadFailed(room);
+        return false;
+    }
+    const QString ours = tavo::TrimBlanks(ElementStatus(kept.element));
+    if (tavo::Val(tavo::GetTagValue(record.value, kRoomGuestsTag)) != StayGuestCount(stay)) {
+        const int saved = stays.SaveOccupancy(room, record.value, [&](const QString& now, int count) {
+            const QString counted = tavo::ClientTag::SetTagValue(now, kRoomGuestsTag, QString::number(count));
+            const bool back = count == 0 && !tavo::TrimBlanks(kept.statusBefore).isEmpty() &&
+                              tavo::TrimBlanks(tavo::GetTagValue(now, kRoomStatusTag)) == ours;
+            return back ? tavo::ClientTag::SetTagValue(counted, kRoomStatusTag, kept.statusBefore) : counted;
+        });
+        if (saved != 0)
+            return false;
+    }
+    // Guests of another desk left in the room show in it.
+    return !StayHasGuest(stay) || showsWhoStays(stays, room);
+}
+
+bool CheckInCommit::giveUp(const KeptCheckInRoom& kept, const QList<QPair<QString, QString>>& guests)
+{
+    const QString& room = kept.room;
+    // Under the claims of their folios, as a settling takes a room back.
+    FolioClaims claims(m_api, m_login);
+    const ClaimTake taken = claims.takeStable([&]() -> std::optional<QStringList> {
+        QStringList open;
+        for (const auto& guest : guests) {
+            const QString folio = kept.folioOf(guest.second);
+            if (folio.isEmpty() || open.contains(folio))
+                continue;
+            const FolioStanding standing = m_folios.FolioStatus(folio);
+            if (standing == FolioStanding::Unknown)
+                return std::nullopt;
+            if (standing == FolioStanding::Open)
+                open.append(folio);
+        }
+        return open;
+    });
+    if (taken != ClaimTake::Taken) {
+        TellClaimsNotTaken(taken, claims, kClaimsFailed, kUnfinishedTitle);
+        return false;
+    }
+    ProtocolApi& api = claims.api();
+    const RegisterThrough through(m_folios, api);
+    RoomStayService stays(api, m_login);
+    // Only this check-in's entry for this room leaves each folio, matched by
+    // its bed block: another desk's guest in the bed, and the guest's own
+    // entry in the room he stands in, stay.
+    if (!m_folios.WithdrawGuests(ElementOf(guests), room)) {
+        tellUnknown();
+        return false;
+    }
+    UnconfirmedWrites& arrivals = m_arrivals->unconfirmed;
+    for (const UnconfirmedWrites::Entry& entry : arrivals.entries())
+        for (const auto& guest : guests)
+            if (entry.subject == ArrivalSubject(guest.second))
+                arrivals.drop(entry.database, entry.item, entry.key);
+    const CheckedRead stay = stays.ReadStay(room);
+    if (stay.outcome == ReadOutcome::Failed) {
+        ShowRoomReadFailed(room);
+        return false;
+    }
+    if (!countAgain(stays, kept, stay.outcome == ReadOutcome::Found ? stay.value : QString()))
+        return false;
+    claims.release();
+    return true;
 }
 
 bool CheckInCommit::resumeRoom(const KeptCheckInRoom& kept, bool stoodBefore, bool stale,
@@ -1500,7 +1783,14 @@ bool CheckInCommit::resumeRoom(const KeptCheckInRoom& kept, bool stoodBefore, bo
         else
             in.append({bed, tavo::GetTagValue(current, bed)});
     }
-    *stood = !in.isEmpty();
+    // Told stood in this room (named checked in, its last steps left): a
+    // guest gone from its stay since has left it (checked out, moved), is
+    // never written here again, and is told so, never to register him again.
+    if (kept.stood && !out.isEmpty()) {
+        m_notRegistered.append(CheckInLeftRoomText(room, NamesOf(out)));
+        out.clear();
+    }
+    *stood = !in.isEmpty() || kept.stood;
     // The check-in stood (here or in a room before): those not in the room
     // are finished by the settling, whatever of them was written stays
     // (entering them again changes nothing). Of an earlier day, or nothing
@@ -1521,30 +1811,8 @@ bool CheckInCommit::resumeRoom(const KeptCheckInRoom& kept, bool stoodBefore, bo
                 if (entry.subject == ArrivalSubject(guest.second))
                     arrivals.drop(entry.database, entry.item, entry.key);
     }
-    if (in.isEmpty() && !finishOut) {
-        // None of them in the room: its record, written before the stay,
-        // may count them. It counts the stay again, and a room left empty
-        // gets back the status it had unless the board set another since.
-        const CheckedRead record = stays.ReadRoom(room);
-        if (record.outcome != ReadOutcome::Found) {
-            ShowRoomReadFailed(room);
-            return false;
-        }
-        const QString ours = tavo::TrimBlanks(ElementStatus(kept.element));
-        if (tavo::Val(tavo::GetTagValue(record.value, kRoomGuestsTag)) != StayGuestCount(current)) {
-            const int saved = stays.SaveOccupancy(room, record.value, [&](const QString& now, int count) {
-                const QString counted = tavo::ClientTag::SetTagValue(now, kRoomGuestsTag, QString::number(count));
-                const bool back = count == 0 && !tavo::TrimBlanks(kept.statusBefore).isEmpty() &&
-                                  tavo::TrimBlanks(tavo::GetTagValue(now, kRoomStatusTag)) == ours;
-                return back ? tavo::ClientTag::SetTagValue(counted, kRoomStatusTag, kept.statusBefore) : counted;
-            });
-            if (saved != 0)
-                return false;
-        }
-        // Guests of another desk left in the room show in it.
-        if (StayHasGuest(current) && !showsWhoStays(stays, room))
-            return false;
-    }
+    if (in.isEmpty() && !finishOut && !countAgain(stays, kept, current))
+        return false;
     // Told once the settling is through, in one box; each guest found
     // checked in is remembered, under his room, made by the clerk who made
     // the check-in, with his folio: the place a click reads to know whether
@@ -1579,6 +1847,7 @@ bool CheckInCommit::resumeRoom(const KeptCheckInRoom& kept, bool stoodBefore, bo
         if (!shown.ok() || !saveArrivals(stays, room, in)) {
             m_savedFound.append({room, in});
             m_foundTold.append(told);
+            MarkStood(room);
             if (!m_unknown)
                 tavo::ui::Messages().showMessage(StoodUnfinishedMessage(room), QStringLiteral("提示"));
             return false;
@@ -1602,6 +1871,8 @@ bool CheckInCommit::resumeRoom(const KeptCheckInRoom& kept, bool stoodBefore, bo
     // checked in is asked about before he is checked in again (askAgain,
     // as in any room); one not takes the folio he had.
     const QList<QPair<QString, QString>> again = takeFolioHad(kept, out, text, chosen);
+    if (!noteAgainElsewhere(room, again))
+        return false;
     // Settled as the desk opens, with no registration yet: the guests not in
     // the room stay noted with the folios they had, for a registration of
     // them in that room (the party's folio kept), nothing more to settle.

@@ -43,20 +43,32 @@
 // checked out he does not, and the told write is forgotten); 否, the
 // default, leaves that guest out of this check-in (and his room, when it
 // holds nobody else; a new folio's paying guest takes that folio's other
-// guests with him), 是 checks him in again as a guest of his own.
+// guests with him), 是 checks him in again as a guest of his own. An answer
+// decides that guest only: the click's last message names the rooms it
+// checked in beside the guests left out ("已完成登记的客房：202；客房201 王五
+// 本次没有登记"), "本次没有保存" alone only when it stored nothing, and the
+// guests of its rooms are remembered as told.
 //
 // A check-in of several rooms is one operation, as a transfer is: before
-// its first write it keeps the rooms after the first (their guests and
+// its first write it keeps every room, the first included (their guests and
 // folios, CheckInKept.h), so that once one of its rooms stood whoever comes
 // next (the same confirm again, the desk opened again, the program started
 // again) finishes every room it can, each room still written record first,
 // then stay. A room the same click registers again in the same room is
 // left to that click; one that can no longer be finished (its bed taken,
 // its status one that cannot be sold, its folio settled, the guest now
-// named in another room by his folio) is not written, leaves the keeper and
-// is named: "客房202 赵六 没有登记：<why>，请重新登记". Nothing stood, the rooms
-// begun are taken back and every room of it is told not saved. Rooms kept
-// on an earlier calendar day finish nothing that was not begun. What a
+// standing in another room: named there by his folio, or found by name and
+// document in the rooms that hold guests, looked at once a settling) is not
+// written, leaves the keeper and is named: "客房202 赵六 没有登记：<why>，请重新
+// 登记"; begun, this check-in's entry for it leaves the folio first. A kept
+// guest this click registers again in his room who stands in another is
+// asked about first. A guest told checked in and gone from the room since is
+// told so ("客房201 王五 已经登记入住，现已不在该客房"), never to register him
+// again. Nothing stood, the rooms begun are taken back and every room of it
+// is told not saved. Rooms kept on an earlier calendar day finish nothing
+// that was not begun: each is named once ("…没有登记：上次登记未在当日完成，
+// 请重新登记"). A stop names the rooms kept after it ("客房203 孙七 尚未登记，
+// 系统会在下次登记时先补全"). What a
 // settling finished or found is told in one box naming every guest:
 // "上次未确认的保存已经核对：客房201 王五、客房202 赵六的入住登记 已经保存".
 //
@@ -90,6 +102,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QPair>
 #include <QSet>
 #include <QString>
@@ -116,6 +129,19 @@ QString StoodUnfinishedMessage(const QString& room);
 // "客房%1 %2 没有登记：%3，请重新登记": a kept room that could no longer be
 // finished, its guests (joined by "、") and why.
 QString CheckInNotRegisteredText(const QString& room, const QStringList& guests, const QString& why);
+// "客房%1 %2 尚未登记，系统会在下次登记时先补全": a room of a check-in that
+// stood, kept after the room a click stopped at, named in that stop.
+QString CheckInKeptAheadText(const QString& room, const QStringList& guests);
+// "客房%1 %2 本次没有登记": guests the clerk's 否 left out of a click.
+QString CheckInLeftOutText(const QString& room, const QStringList& guests);
+// "客房%1 %2 已经登记入住，现已不在该客房": kept guests the clerk was told
+// stood in the room, gone from its stay since (checked out, moved).
+QString CheckInLeftRoomText(const QString& room, const QStringList& guests);
+// "客房%1 %2 的登记不再补全：%3": kept guests whose room was begun and can no
+// longer be finished, where nothing tells whether they ever stood there.
+QString CheckInNotFinishedText(const QString& room, const QStringList& guests, const QString& why);
+// Why the rooms of a check-in kept on an earlier day are not finished.
+inline const QString kKeptEarlierDay = QStringLiteral("上次登记未在当日完成");
 // "已完成登记的客房：%1；客房：%2 保存未确认": a click stopped on an outcome not
 // known, the rooms it did and those it did not (joined by ",").
 QString RoomsUnconfirmedText(const QStringList& done, const QStringList& notDone);
@@ -302,6 +328,25 @@ private:
     bool resumeRoom(const KeptCheckInRoom& kept, bool stoodBefore, bool stale, CheckInFolios& batchFolios,
                     QString& text, QList<ChosenRoom>& chosen, QList<QPair<QString, QString>>* toFinish,
                     bool* stood);
+    // A kept room none of whose guests is in its stay: its record counts
+    // the stay again (the status it had given back when it empties). False
+    // when that stopped (told).
+    bool countAgain(RoomStayService& stays, const KeptCheckInRoom& kept, const QString& stay);
+    // A begun kept room given up for these guests (their bed taken, or they
+    // stand in another room): this check-in's entries for the room leave
+    // their folios (matched by bed block), their arrivals are no longer
+    // settled, and the room is counted again. False when that did not go
+    // through (told): the room stays kept.
+    bool giveUp(const KeptCheckInRoom& kept, const QList<QPair<QString, QString>>& guests);
+    // The room the guest of the block (CheckInGuestDigest) stands in, under
+    // any folio: "" for none; std::nullopt when the rooms holding guests
+    // could not be read. The rooms are read once a settling.
+    std::optional<QString> standingRoomOf(const QString& block);
+    // Kept guests this click registers again in their own room `room`: one
+    // who stands in another room is asked about before he is written
+    // (m_againElsewhere). False when where they stand could not be read
+    // (told): the settling stops.
+    bool noteAgainElsewhere(const QString& room, const QList<QPair<QString, QString>>& again);
     // Commits a kept room of a batch that stood, as the click that kept it
     // would have, under the batch's new folios.
     Finish finishKept(const KeptCheckInRoom& kept, CheckInFolios& batchFolios, QString& text);
@@ -385,6 +430,17 @@ private:
     QString m_keptStatusBefore;
     // Guests whose told check-in could not be read: left out, named at the end.
     QStringList m_unreadGuests;
+    // The clerk was asked about a guest this click (CheckInAgainQuestion):
+    // its last message names what it stored, and the guests his 否 left out
+    // (m_leftOut, by room); kPayingGuestLeftOut told already.
+    bool m_asked = false;
+    QList<FoundRoom> m_leftOut;
+    bool m_payingLeftOutTold = false;
+    // The guests standing in the rooms that hold guests (digest -> room),
+    // read once a settling; and the kept guests this click registers again
+    // in their own room who stand in another (digest -> that room).
+    std::optional<QMap<QString, QString>> m_standing;
+    QMap<QString, QString> m_againElsewhere;
     // Settling as the desk opens (SettleKept): no registration yet.
     bool m_atOpening = false;
     // A write's outcome was not known: SaveUnconfirmedText told, no other

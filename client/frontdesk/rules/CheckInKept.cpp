@@ -27,6 +27,7 @@ const QString kNotBegunTag = QStringLiteral("未开始");
 const QString kBatchStoodTag = QStringLiteral("本批已入住");
 const QString kListedTag = QStringLiteral("列出房态");
 const QString kPlaceTag = QStringLiteral("顺序");
+const QString kStoodTag = QStringLiteral("已告知入住");
 
 bool Flag(const QString& value, const QString& tag)
 {
@@ -84,6 +85,7 @@ QList<KeptCheckInRoom> KeptCheckInRooms()
         // A file written before rooms were kept ahead holds begun rooms only.
         room.begun = !Flag(*entry.value, kNotBegunTag);
         room.batchStood = Flag(*entry.value, kBatchStoodTag);
+        room.stood = Flag(*entry.value, kStoodTag);
         room.listed = GetTagValue(*entry.value, kListedTag);
         room.place = int(tavo::Val(GetTagValue(*entry.value, kPlaceTag)));
         room.keptAt = entry.at;
@@ -106,6 +108,8 @@ bool KeepCheckInRoom(const KeptCheckInRoom& room)
         value = SetTagValue(value, kNotBegunTag, QStringLiteral("1"));
     if (room.batchStood)
         value = SetTagValue(value, kBatchStoodTag, QStringLiteral("1"));
+    if (room.stood)
+        value = SetTagValue(value, kStoodTag, QStringLiteral("1"));
     value = SetTagValue(value, kListedTag, room.listed);
     value = SetTagValue(value, kPlaceTag, QString::number(room.place));
     KeptWrite entry;

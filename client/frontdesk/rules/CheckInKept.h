@@ -63,6 +63,10 @@ struct KeptCheckInRoom {
     // before this one was kept so: this one is finished by whoever comes
     // next.
     bool batchStood = false;
+    // Its guests stood in its stay and the clerk was told so (the room named
+    // checked in with its last steps left, or found so by a settling): one
+    // no longer in the stay has left it since, and is never written again.
+    bool stood = false;
     // The room's status as the desk listed it (judged again when it is
     // finished).
     QString listed;

@@ -129,6 +129,27 @@ CheckedRead RoomStayService::ReadStayOfFolios(const QString& room, FolioRegister
     return readStays({room}, folios, {}).value(room);
 }
 
+std::optional<QMap<QString, QString>> RoomStayService::ReadOccupiedStays()
+{
+    bool answered = false;
+    const QList<RoomRow> rows = LoadRoomRows(m_api, &answered);
+    if (!answered)
+        return std::nullopt;
+    QMap<QString, QString> stays;
+    for (const RoomRow& row : rows) {
+        // A check-in and a room change count a room's guests before they
+        // write its stay: a room its record counts empty holds nobody.
+        if (tavo::Val(tavo::GetTagValue(row.record, kRoomGuestsTag)) <= 0)
+            continue;
+        const CheckedRead stay = ReadKfrzxx(m_api, row.room);
+        if (!stay.answered())
+            return std::nullopt;
+        if (stay.found())
+            stays.insert(row.room, stay.value);
+    }
+    return stays;
+}
+
 QMap<QString, CheckedRead> RoomStayService::ReadStaysOfFolios(const QStringList& rooms, FolioRegisterApi& folios)
 {
     const QMap<QString, StayRead> read = readStays(rooms, folios, {});

@@ -216,6 +216,11 @@ public:
     QMap<QString, StayRead> ReadStaysToWrite(const QStringList& written, FolioRegisterApi& folios,
                                              const QStringList& looked = {});
     StayRead ReadStayToWrite(const QString& room, FolioRegisterApi& folios);
+    // The rooms that hold guests, under any folio: every room whose record
+    // counts guests (the room records read at once), with its stay as it
+    // stands (room -> stay; a stay that is not there is left out).
+    // std::nullopt when a read went unanswered: nothing is known.
+    std::optional<QMap<QString, QString>> ReadOccupiedStays();
 
     // A room holding guests keeps a status that shows them, whatever was
     // set in between (the board's manual change landing between an

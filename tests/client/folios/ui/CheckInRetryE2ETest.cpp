@@ -22,6 +22,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFile>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -51,6 +52,11 @@ public:
     std::function<bool(const QString& database)> refuseRead;
     // A database whose making (建库) is refused once.
     QString refuseCreate;
+    // The desk dies at the first read it picks: the keeper's file is what a
+    // killed program leaves (copied then), and nothing it sends from there
+    // on reaches the server.
+    std::function<bool(const QString& database, const QString& key)> dieAt;
+    QByteArray keeperLeft;
     // The databases written so far, in order.
     QStringList written;
     bool fired() const { return m_fired; }
@@ -60,6 +66,7 @@ public:
         at = nullptr;
         refuseRead = nullptr;
         refuseCreate.clear();
+        dieAt = nullptr;
     }
 
     int CreateDatabase(const QString& d) override
@@ -88,6 +95,8 @@ public:
     }
     QString ReadRecord(const QString& d, const QString& i, const QString& k) override
     {
+        if (!m_cut && dieAt && dieAt(d, k))
+            die();
         if (refuseRead && refuseRead(d)) {
             refuseRead = nullptr;
             m_fired = true;
@@ -97,6 +106,8 @@ public:
     }
     QString ReadRecordBuffered(const QString& d, const QString& i, const QString& k) override
     {
+        if (!m_cut && dieAt && dieAt(d, k))
+            die();
         return m_cut ? Unanswered() : ForwardingProtocolApi::ReadRecordBuffered(d, i, k);
     }
     QString QueryRecords(const QString& d, const QString& i, const QString& c, int n) override
@@ -116,6 +127,14 @@ protected:
     bool mayWrite() override { return !m_cut; }
 
 private:
+    void die()
+    {
+        dieAt = nullptr;
+        QFile file(ProgramWriteKeeper().path());
+        keeperLeft = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        m_cut = m_fired = true;
+    }
+
     bool m_cut = false;
     bool m_fired = false;
 };
@@ -233,20 +252,26 @@ protected:
                        const QList<QPair<QString, QString>>& guests = {{QStringLiteral("钱八"), QStringLiteral("E8")},
                                                                        {QStringLiteral("孙九"), QStringLiteral("E9")}})
     {
+        registerRooms({first, second}, guests);
+    }
+    // The clerk chooses the rooms for one party and registers a guest in
+    // each, in order, under the folio the form makes for the first.
+    void registerRooms(const QStringList& rooms, const QList<QPair<QString, QString>>& guests)
+    {
         desk->FreshCmd_Click();
-        for (const QString& room : {first, second})
+        for (const QString& room : rooms)
             choose(room);
-        ASSERT_EQ(desk->ChosenRooms().size(), 2);
+        ASSERT_EQ(desk->ChosenRooms().size(), rooms.size());
         desk->DjCmd_Click();
         RzdjFrm& form = RzdjFrm::Instance();
-        for (const auto& [name, passport] : guests) {
+        for (qsizetype n = 0; n < guests.size(); ++n) {
             if (form.Krxm->text().isEmpty()) {
-                form.Krxm->setText(name);
+                form.Krxm->setText(guests.at(n).first);
                 form.Zjzl->setCurrentText(QStringLiteral("外国护照"));
-                form.Zjhm->setText(passport);
+                form.Zjhm->setText(guests.at(n).second);
                 form.Qrfj->setCurrentText(QStringLiteral("180"));
             }
-            if (name == guests.first().first)
+            if (n + 1 < guests.size())
                 form.NextR_Click();
         }
         form.ExitCmd_Click();
@@ -408,7 +433,7 @@ INSTANTIATE_TEST_SUITE_P(Cuts, CheckInRegisteredAgain, ::testing::ValuesIn(kRetr
 // registers 冯五 into 202 and confirms: asked "冯五已经入住客房201。本次是否仍然
 // 登记入住？" before anything is written. 否 (the default) writes nothing and
 // says so: 冯五 stays in 201 alone, on one folio. 是 checks him into 202 as
-// well, on a folio of its own.
+// well, on a folio of its own, and the click names the room it checked in.
 TEST_F(CheckInRetry, AGuestFoundCheckedInIsAskedAboutBeforeHeIsCheckedIntoAnotherRoom)
 {
     {
@@ -443,7 +468,8 @@ TEST_F(CheckInRetry, AGuestFoundCheckedInIsAskedAboutBeforeHeIsCheckedIntoAnothe
         const int again = run.mark();
         run.sink().noByDefaultAnswers = {tavo::ui::MsgAnswer::Yes};
         ASSERT_TRUE(checkIn(QStringLiteral("202"), QStringLiteral("冯五"), QStringLiteral("E2001")));
-        EXPECT_EQ(run.messagesSince(again), QStringList{QStringLiteral("冯五已经入住客房201。本次是否仍然登记入住？")});
+        EXPECT_EQ(run.messagesSince(again), (QStringList{QStringLiteral("冯五已经入住客房201。本次是否仍然登记入住？"),
+                                                     QStringLiteral("已完成登记的客房：202")}));
         EXPECT_EQ(roomsHolding(QStringLiteral("冯五")), (QStringList{"201", "202"}));
         const QStringList folios = foliosNaming(QStringLiteral("冯五"));
         ASSERT_EQ(folios.size(), 2);
@@ -562,7 +588,7 @@ TEST_F(CheckInRetry, NoForTheNewFoliosPayingGuestStopsThatFoliosCheckInBeforeAny
     desk->QrCmd_Click();
     SetChargesLauncher(nullptr);
     EXPECT_EQ(run.messagesSince(mark), (QStringList{QStringLiteral("钱八已经入住客房201。本次是否仍然登记入住？"),
-                                                    kNotSavedThisTime, kPayingGuestLeftOut}));
+                                                    kPayingGuestLeftOut}));
     EXPECT_TRUE(charges.opened.isEmpty()) << charges.opened.join(QStringLiteral(" / ")).toStdString();
     EXPECT_TRUE(roomsHolding(QStringLiteral("孙九")).isEmpty());
     EXPECT_TRUE(foliosNaming(QStringLiteral("孙九")).isEmpty());
@@ -655,7 +681,9 @@ TEST_P(CheckInParty, EachGuestEndsInOneRoomOnThePartysFolioAndEveryMessageIsTrue
                    QStringLiteral("已完成登记的客房：201；客房：202 登记未完成，请重试！")};
         break;
     case PartyStop::Stood201:
-        stopped = {StoodUnfinishedMessage(QStringLiteral("201"))};
+        // 202, kept to be finished, is named beside it.
+        stopped = {StoodUnfinishedMessage(QStringLiteral("201")) +
+                   QStringLiteral("；客房202 孙九 尚未登记，系统会在下次登记时先补全")};
         break;
     default:
         stopped = {SaveUnconfirmedText(), QStringLiteral("已完成登记的客房：201；客房：202 保存未确认")};
@@ -695,7 +723,7 @@ TEST_P(CheckInParty, EachGuestEndsInOneRoomOnThePartysFolioAndEveryMessageIsTrue
         registerParty(QStringLiteral("203"), QStringLiteral("204"));
         desk->QrCmd_Click();
         EXPECT_EQ(run.messagesSince(again),
-                  (QStringList{QStringLiteral("钱八已经入住客房201。本次是否仍然登记入住？"), kNotSavedThisTime,
+                  (QStringList{QStringLiteral("钱八已经入住客房201。本次是否仍然登记入住？"),
                                QStringLiteral("孙九已经入住客房202。本次是否仍然登记入住？"), kNotSavedThisTime}))
             << run.messagesSince(again).join(QStringLiteral(" / ")).toStdString();
     }
@@ -893,19 +921,30 @@ TEST_F(CheckInRetry, APartyOfWhichNothingStoodIsToldNotSavedWhole)
 // desk opened again.
 enum class Meanwhile { Repair, BedTaken, GuestElsewhere };
 
-class CheckInKeptRoomGone : public CheckInRetry, public ::testing::WithParamInterface<Meanwhile> {};
+class CheckInKeptRoomGone : public CheckInRetry, public ::testing::WithParamInterface<std::tuple<Meanwhile, bool>> {};
 
-// The party's check-in stopped with 201 standing and 202 still to come.
-// Before the desk is opened again, 202 is set to 维修, or another desk checks
-// 周九 into 202's bed, or another desk checks 孙九 into 203 under the party's
-// folio. The desk opened again finishes 201 and does not write 202: it is
-// named, with why, and forgotten; 孙九 stands where he stood.
+// The party's check-in stopped with 201 standing and 202 still to come (not
+// begun; or begun: 孙九 entered into the party's folio for 202 and 202's
+// record written, its stay's write lost before it landed). Before the desk
+// is opened again, 202 is set to 维修, or another desk checks 周九 into
+// 202's bed, or another desk checks 孙九 into 203 under the party's folio.
+// The desk opened again finishes 201 and does not write 202: it is named,
+// with why, and forgotten; 孙九 stands where he stood, and the party's folio
+// no longer names him in 202.
 TEST_P(CheckInKeptRoomGone, AKeptRoomThatCanNoLongerBeFinishedIsNamedAndNotWritten)
 {
-    const Meanwhile meanwhile = GetParam();
+    const auto [meanwhile, begun] = GetParam();
     const QString stay201 = RoomStayDatabase(QStringLiteral("201"));
+    const QString stay202 = RoomStayDatabase(QStringLiteral("202"));
     openDesk();
-    network.refuseRead = [this, stay201](const QString& d) { return d == stay201 && network.written.contains(stay201); };
+    if (begun) {
+        network.at = [stay202](const QString& d, const QString&) { return d == stay202; };
+        network.lands = false;
+    } else {
+        network.refuseRead = [this, stay201](const QString& d) {
+            return d == stay201 && network.written.contains(stay201);
+        };
+    }
     checkInParty();
     network.heal();
     ASSERT_TRUE(network.fired());
@@ -943,13 +982,18 @@ TEST_P(CheckInKeptRoomGone, AKeptRoomThatCanNoLongerBeFinishedIsNamedAndNotWritt
     ASSERT_FALSE(HasFailure());
     const int opening = run.mark();
     openDesk();
-    EXPECT_EQ(run.messagesSince(opening),
-              (QStringList{KeptSaveFoundText(QStringLiteral("客房201 钱八的入住登记")),
-                           QStringLiteral("客房202 孙九 没有登记：%1，请重新登记").arg(why)}));
+    // Begun, 201 was whole and told done by the click itself.
+    QStringList told{QStringLiteral("客房202 孙九 没有登记：%1，请重新登记").arg(why)};
+    if (!begun)
+        told.prepend(KeptSaveFoundText(QStringLiteral("客房201 钱八的入住登记")));
+    EXPECT_EQ(run.messagesSince(opening), told);
     EXPECT_EQ(roomsHolding(QStringLiteral("钱八")), QStringList{"201"});
     EXPECT_EQ(roomsHolding(QStringLiteral("孙九")),
               meanwhile == Meanwhile::GuestElsewhere ? QStringList{"203"} : QStringList());
-    EXPECT_FALSE(foliosNaming(QStringLiteral("孙九")).contains(folio + QStringLiteral(" 202")));
+    EXPECT_EQ(foliosNaming(QStringLiteral("孙九")), meanwhile == Meanwhile::GuestElsewhere
+                                                       ? QStringList{folio + QStringLiteral(" 203")}
+                                                       : QStringList());
+    EXPECT_EQ(tavo::Val(roomField(QStringLiteral("202"), "住客数")), meanwhile == Meanwhile::BedTaken ? 1 : 0);
     EXPECT_EQ(arrivalsOf(QStringLiteral("孙九")), meanwhile == Meanwhile::GuestElsewhere ? 1 : 0);
     EXPECT_EQ(arrivalsOf(QStringLiteral("钱八")), 1);
     EXPECT_TRUE(KeptCheckInRooms().isEmpty());
@@ -957,12 +1001,15 @@ TEST_P(CheckInKeptRoomGone, AKeptRoomThatCanNoLongerBeFinishedIsNamedAndNotWritt
 }
 
 INSTANTIATE_TEST_SUITE_P(Meanwhile, CheckInKeptRoomGone,
-                         ::testing::Values(Meanwhile::Repair, Meanwhile::BedTaken, Meanwhile::GuestElsewhere),
-                         [](const ::testing::TestParamInfo<Meanwhile>& info) {
-                             switch (info.param) {
-                             case Meanwhile::Repair: return std::string("SetToRepair");
-                             case Meanwhile::BedTaken: return std::string("ItsBedTaken");
-                             case Meanwhile::GuestElsewhere: return std::string("TheGuestCheckedInElsewhere");
+                         ::testing::Combine(::testing::Values(Meanwhile::Repair, Meanwhile::BedTaken,
+                                                              Meanwhile::GuestElsewhere),
+                                            ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<Meanwhile, bool>>& info) {
+                             const std::string begun = std::get<1>(info.param) ? "Begun" : "NotBegun";
+                             switch (std::get<0>(info.param)) {
+                             case Meanwhile::Repair: return "SetToRepair" + begun;
+                             case Meanwhile::BedTaken: return "ItsBedTaken" + begun;
+                             case Meanwhile::GuestElsewhere: return "TheGuestCheckedInElsewhere" + begun;
                              }
                              return std::string();
                          });
@@ -973,8 +1020,8 @@ class CheckInNextMorning : public CheckInRetry, public ::testing::WithParamInter
 // after 201 (201 standing with its last steps left, 202 not begun; or 201
 // whole and 孙九's folio entry lost before it landed) and the program is
 // started again the next morning: nothing is checked in. What 201 left is
-// finished (its guest stands); 202, not begun, is forgotten; begun, it is
-// taken back and told.
+// finished (its guest stands); 202, not begun, is named not registered,
+// and why, then forgotten; begun, it is taken back and told.
 TEST_P(CheckInNextMorning, ARestartTheNextMorningChecksNobodyIn)
 {
     const bool stood = GetParam();
@@ -1000,9 +1047,10 @@ TEST_P(CheckInNextMorning, ARestartTheNextMorningChecksNobodyIn)
     ASSERT_EQ(run.clock().today(), QDate(2027, 3, 10));
     const int mark = run.mark();
     openDesk();
-    EXPECT_EQ(run.messagesSince(mark),
-              QStringList{stood ? KeptSaveFoundText(QStringLiteral("客房201 钱八的入住登记"))
-                                : KeptSaveNotFoundText(QStringLiteral("客房202 孙九的入住登记"))});
+    const QStringList told = stood ? QStringList{KeptSaveFoundText(QStringLiteral("客房201 钱八的入住登记")),
+                                                 QStringLiteral("客房202 孙九 没有登记：上次登记未在当日完成，请重新登记")}
+                                   : QStringList{KeptSaveNotFoundText(QStringLiteral("客房202 孙九的入住登记"))};
+    EXPECT_EQ(run.messagesSince(mark), told);
     EXPECT_TRUE(roomsHolding(QStringLiteral("孙九")).isEmpty());
     EXPECT_TRUE(foliosNaming(QStringLiteral("孙九")).isEmpty());
     EXPECT_EQ(arrivalsOf(QStringLiteral("孙九")), 0);
@@ -1084,6 +1132,284 @@ const RetryCase kAnotherFirstCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cuts, CheckInAnotherFirst, ::testing::ValuesIn(kAnotherFirstCases),
                          [](const ::testing::TestParamInfo<RetryCase>& info) { return CamelCaseName(info.param.name); });
+
+class CheckInAnswered : public CheckInRetry, public ::testing::WithParamInterface<bool> {};
+
+// One click, a question about one guest: 陈一 into 201 and 林二 into 202 (and
+// 何三 into 203) on one new folio, 201's stay write taken but its reply lost
+// ("保存未确认"). Confirmed again, the click finds 陈一 in 201 (told) and asks
+// whether to register him again: 否 decides his registration only. The
+// click checks the others in and its last message names every outcome,
+// never "本次没有保存" alone over rooms it stored; 林二 is remembered as told,
+// so registering him again (the desk offers 204) asks, and 否 leaves him in
+// 202 alone.
+TEST_P(CheckInAnswered, ANoForOneGuestNamesTheRoomsTheClickStoredAndAsksBeforeTheirGuestsAgain)
+{
+    const bool three = GetParam();
+    openDesk();
+    network.at = CutAt(Cut::Stay);
+    QStringList rooms{QStringLiteral("201"), QStringLiteral("202")};
+    QList<QPair<QString, QString>> guests{{QStringLiteral("陈一"), QStringLiteral("E5")},
+                                          {QStringLiteral("林二"), QStringLiteral("E6")}};
+    if (three) {
+        rooms.append(QStringLiteral("203"));
+        guests.append({QStringLiteral("何三"), QStringLiteral("E7")});
+    }
+    registerRooms(rooms, guests);
+    desk->QrCmd_Click();
+    network.heal();
+    ASSERT_TRUE(network.fired());
+    ASSERT_EQ(run.messagesSince(0), QStringList{SaveUnconfirmedText()});
+    const QString folio = formFolio();
+
+    const int mark = run.mark();
+    run.sink().noByDefaultAnswers = {tavo::ui::MsgAnswer::No};
+    desk->QrCmd_Click();
+    EXPECT_EQ(run.messagesSince(mark),
+              (QStringList{KeptSaveFoundText(QStringLiteral("客房201 陈一的入住登记")),
+                           QStringLiteral("陈一已经入住客房201。本次是否仍然登记入住？"),
+                           QStringLiteral("已完成登记的客房：%1；客房201 陈一 本次没有登记")
+                               .arg(three ? QStringLiteral("202,203") : QStringLiteral("202"))}))
+        << run.messagesSince(mark).join(QStringLiteral(" / ")).toStdString();
+    EXPECT_TRUE(desk->ChosenRooms().isEmpty());
+    ASSERT_EQ(roomsHolding(QStringLiteral("林二")), QStringList{"202"});
+    if (three)
+        EXPECT_EQ(roomsHolding(QStringLiteral("何三")), QStringList{"203"});
+
+    const int again = run.mark();
+    run.sink().noByDefaultAnswers = {tavo::ui::MsgAnswer::No};
+    EXPECT_FALSE(choose(QStringLiteral("202")));
+    ASSERT_TRUE(checkIn(QStringLiteral("204"), QStringLiteral("林二"), QStringLiteral("E6")));
+    EXPECT_EQ(run.messagesSince(again),
+              (QStringList{QStringLiteral("林二已经入住客房202。本次是否仍然登记入住？"), kNotSavedThisTime}))
+        << run.messagesSince(again).join(QStringLiteral(" / ")).toStdString();
+    EXPECT_EQ(roomsHolding(QStringLiteral("林二")), QStringList{"202"});
+    EXPECT_EQ(foliosNaming(QStringLiteral("林二")), QStringList{folio + QStringLiteral(" 202")});
+    EXPECT_EQ(arrivalsOf(QStringLiteral("林二")), 1);
+    EXPECT_EQ(roomsHolding(QStringLiteral("陈一")), QStringList{"201"});
+    EXPECT_EQ(arrivalsOf(QStringLiteral("陈一")), 1);
+    EXPECT_EQ(invariants({folio}), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rooms, CheckInAnswered, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+    return std::string(info.param ? "ThreeRooms" : "TwoRooms");
+});
+
+// A stop that leaves rooms kept names them: a party of 201, 202 and 203,
+// 202 set to 维修 by the board after the desk listed it. The stop names 201
+// done, 202's status and 203 still to come. Not finished that day (the
+// program started again the next morning), 203 is named not registered,
+// and why, once; never checked in, never dropped in silence.
+TEST_F(CheckInRetry, ARoomKeptAfterAStopIsNamedInItAndNamedAgainWhenNotFinishedThatDay)
+{
+    openDesk();
+    registerRooms({QStringLiteral("201"), QStringLiteral("202"), QStringLiteral("203")},
+                  {{QStringLiteral("钱八"), QStringLiteral("E8")},
+                   {QStringLiteral("孙九"), QStringLiteral("E9")},
+                   {QStringLiteral("何三"), QStringLiteral("E7")}});
+    const QString folio = formFolio();
+    HotelRoom(run.inspector(), QStringLiteral("202"), QStringLiteral("维修"), 0, 2);
+    const int mark = run.mark();
+    desk->QrCmd_Click();
+    EXPECT_EQ(run.messagesSince(mark),
+              QStringList{QStringLiteral("已完成登记的客房：201；客房202的房态已改为维修，请刷新后重试；"
+                                         "客房203 何三 尚未登记，系统会在下次登记时先补全")});
+    ASSERT_EQ(roomsHolding(QStringLiteral("钱八")), QStringList{"201"});
+
+    closeDesk();
+    closeForm();
+    run.restartKeeper();
+    run.clock().advanceMs(20 * 60 * 60 * 1000);
+    const int opening = run.mark();
+    openDesk();
+    EXPECT_EQ(run.messagesSince(opening),
+              QStringList{QStringLiteral("客房203 何三 没有登记：上次登记未在当日完成，请重新登记")});
+    EXPECT_TRUE(roomsHolding(QStringLiteral("何三")).isEmpty());
+    EXPECT_TRUE(foliosNaming(QStringLiteral("何三")).isEmpty());
+    EXPECT_TRUE(KeptCheckInRooms().isEmpty());
+    closeDesk();
+    const int later = run.mark();
+    openDesk();
+    EXPECT_TRUE(run.messagesSince(later).isEmpty()) << run.messagesSince(later).join(QStringLiteral(" / ")).toStdString();
+    EXPECT_EQ(invariants({folio}), QStringList());
+}
+
+// A guest told checked in who has left since is not asked for again: the
+// party's check-in stood in 201 (钱八 in its stay, its last steps left,
+// told so) with 202 still to come; 钱八 then checks out and the party's
+// folio is settled. The desk opened again tells 钱八 registered and no
+// longer in 201, and 孙九, never registered, not registered: why, and to
+// register him again.
+TEST_F(CheckInRetry, AGuestToldCheckedInWhoHasLeftSinceIsNotAskedToBeRegisteredAgain)
+{
+    const QString stay201 = RoomStayDatabase(QStringLiteral("201"));
+    openDesk();
+    network.refuseRead = [this, stay201](const QString& d) { return d == stay201 && network.written.contains(stay201); };
+    checkInParty();
+    network.heal();
+    ASSERT_TRUE(network.fired());
+    const QString folio = formFolio();
+    closeDesk();
+    closeForm();
+    Desk at{run.api(), run.login(), run.sink(), run};
+    CheckoutOp out(folio);
+    out.prepare(at);
+    ASSERT_EQ(out.act(at), Reported::Done);
+    ASSERT_TRUE(roomsHolding(QStringLiteral("钱八")).isEmpty());
+    ASSERT_FALSE(HasFailure());
+
+    const int opening = run.mark();
+    openDesk();
+    EXPECT_EQ(run.messagesSince(opening),
+              QStringList{QStringLiteral("客房201 钱八 已经登记入住，现已不在该客房\n"
+                                         "客房202 孙九 没有登记：结账号%1已结清，请重新登记")
+                              .arg(folio)})
+        << run.messagesSince(opening).join(QStringLiteral(" / ")).toStdString();
+    EXPECT_TRUE(roomsHolding(QStringLiteral("钱八")).isEmpty());
+    EXPECT_TRUE(roomsHolding(QStringLiteral("孙九")).isEmpty());
+    EXPECT_TRUE(KeptCheckInRooms().isEmpty());
+    EXPECT_EQ(invariants({folio}), QStringList());
+}
+
+// Where the program cannot know whether a kept guest stood: 202's stay
+// write was sent and its reply lost (it did not land), and before the desk
+// is opened again the party's folio is checked out at another desk. The
+// desk opened again neither checks 孙九 in nor asks the clerk to register
+// him again: his registration is named as not finished, and why.
+TEST_F(CheckInRetry, ABegunRoomOfASettledFolioIsNamedWithoutAskingToRegisterItsGuestAgain)
+{
+    const QString stay202 = RoomStayDatabase(QStringLiteral("202"));
+    openDesk();
+    network.at = [stay202](const QString& d, const QString&) { return d == stay202; };
+    network.lands = false;
+    checkInParty();
+    network.heal();
+    ASSERT_TRUE(network.fired());
+    const QString folio = formFolio();
+    closeDesk();
+    closeForm();
+    Desk at{run.api(), run.login(), run.sink(), run};
+    CheckoutOp out(folio);
+    out.prepare(at);
+    ASSERT_EQ(out.act(at), Reported::Done);
+    ASSERT_TRUE(roomsHolding(QStringLiteral("钱八")).isEmpty());
+    ASSERT_FALSE(HasFailure());
+
+    const int opening = run.mark();
+    openDesk();
+    const QStringList told = run.messagesSince(opening);
+    EXPECT_EQ(told, QStringList{QStringLiteral("客房202 孙九 的登记不再补全：结账号%1已结清").arg(folio)})
+        << told.join(QStringLiteral(" / ")).toStdString();
+    EXPECT_TRUE(roomsHolding(QStringLiteral("孙九")).isEmpty());
+    EXPECT_TRUE(KeptCheckInRooms().isEmpty());
+    EXPECT_EQ(invariants({folio}), QStringList());
+}
+
+// A desk that dies after the click kept its rooms and before the first
+// room's first write: nothing is written, and the program started again
+// names every room of the check-in, the first included, as not saved; the
+// clerk checks the party in again, each guest once.
+TEST_F(CheckInRetry, ADeskKilledBeforeTheFirstWriteLeavesEveryRoomNamed)
+{
+    openDesk();
+    registerParty(QStringLiteral("201"), QStringLiteral("202"));
+    // The commit's first look at 201's room record, after the rooms were kept.
+    network.dieAt = [](const QString& d, const QString& k) { return d == RoomDatabase() && k == QStringLiteral("201"); };
+    desk->QrCmd_Click();
+    ASSERT_TRUE(network.fired());
+    const QByteArray left = network.keeperLeft;
+    ASSERT_FALSE(left.isEmpty());
+    closeDesk();
+    closeForm();
+    network.heal();
+    {
+        // What the killed program left is its keeper's file as it was then.
+        QFile file(ProgramWriteKeeper().path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(left), left.size());
+    }
+    run.restartKeeper();
+    run.clock().advanceMs(3 * 60 * 1000);
+    ASSERT_TRUE(foliosNaming(QStringLiteral("钱八")).isEmpty());
+    const int opening = run.mark();
+    openDesk();
+    EXPECT_EQ(run.messagesSince(opening),
+              QStringList{KeptSaveNotFoundText(QStringLiteral("客房201 钱八、客房202 孙九的入住登记"))});
+
+    const int again = run.mark();
+    checkInParty();
+    EXPECT_TRUE(run.messagesSince(again).isEmpty()) << run.messagesSince(again).join(QStringLiteral(" / ")).toStdString();
+    const QString folio = formFolio();
+    EXPECT_EQ(roomsHolding(QStringLiteral("钱八")), QStringList{"201"});
+    EXPECT_EQ(roomsHolding(QStringLiteral("孙九")), QStringList{"202"});
+    EXPECT_EQ(arrivalsOf(QStringLiteral("钱八")), 1);
+    EXPECT_EQ(arrivalsOf(QStringLiteral("孙九")), 1);
+    EXPECT_EQ(invariants({folio}), QStringList());
+    EXPECT_TRUE(KeptCheckInRooms().isEmpty());
+}
+
+class CheckInKeptGuestRegisteredElsewhere : public CheckInRetry, public ::testing::WithParamInterface<Then> {};
+
+// A kept room is finished only where its guest stands in no room: the
+// party's check-in stood in 201 with 202 (孙九, passport E002031) still to
+// come, and another desk checks the same 孙九 into 203 on a folio of its
+// own. The desk opened again looks for him in the rooms that hold guests,
+// under any folio: 202 is not written and is named. Confirmed again in the
+// same window, which registers him again in 202, the clerk is asked with
+// the room he stands in, and 否 writes nothing of him.
+TEST_P(CheckInKeptGuestRegisteredElsewhere, HeIsNotCheckedIntoTheKeptRoomAsWell)
+{
+    const Then then = GetParam();
+    const QString stay201 = RoomStayDatabase(QStringLiteral("201"));
+    openDesk();
+    network.refuseRead = [this, stay201](const QString& d) { return d == stay201 && network.written.contains(stay201); };
+    registerParty(QStringLiteral("201"), QStringLiteral("202"),
+                  {{QStringLiteral("钱八"), QStringLiteral("E8")}, {QStringLiteral("孙九"), QStringLiteral("E002031")}});
+    desk->QrCmd_Click();
+    network.heal();
+    ASSERT_TRUE(network.fired());
+    const QString folio = formFolio();
+    const QString other = QStringLiteral("270309150000");
+    const std::unique_ptr<DeskConnection> desk2 = run.connectDesk();
+    ASSERT_TRUE(desk2);
+    Desk at{desk2->api(), desk2->login(), desk2->sink(), run};
+    CheckInOp op(QStringLiteral("孙九"), other, QStringLiteral("203"), 1, 1, false);
+    desk2->act([&] {
+        op.prepare(at);
+        EXPECT_EQ(op.act(at), Reported::Done);
+    });
+    ASSERT_EQ(roomsHolding(QStringLiteral("孙九")), QStringList{"203"});
+    ASSERT_FALSE(HasFailure());
+
+    const int mark = run.mark();
+    if (then == Then::Same) {
+        run.sink().noByDefaultAnswers = {tavo::ui::MsgAnswer::No};
+        desk->QrCmd_Click();
+        EXPECT_EQ(run.messagesSince(mark), (QStringList{KeptSaveFoundText(QStringLiteral("客房201 钱八的入住登记")),
+                                                        QStringLiteral("孙九已经入住客房203。本次是否仍然登记入住？"),
+                                                        kNotSavedThisTime}))
+            << run.messagesSince(mark).join(QStringLiteral(" / ")).toStdString();
+    } else {
+        closeDesk();
+        run.clock().advanceMs(60 * 1000);
+        openDesk();
+        EXPECT_EQ(run.messagesSince(mark), (QStringList{KeptSaveFoundText(QStringLiteral("客房201 钱八的入住登记")),
+                                                        QStringLiteral("客房202 孙九 没有登记：已在客房203入住，请重新登记")}))
+            << run.messagesSince(mark).join(QStringLiteral(" / ")).toStdString();
+    }
+    EXPECT_EQ(roomsHolding(QStringLiteral("孙九")), QStringList{"203"});
+    EXPECT_EQ(foliosNaming(QStringLiteral("孙九")), QStringList{other + QStringLiteral(" 203")});
+    EXPECT_EQ(arrivalsOf(QStringLiteral("孙九")), 1);
+    EXPECT_EQ(tavo::Val(roomField(QStringLiteral("202"), "住客数")), 0);
+    EXPECT_EQ(roomsHolding(QStringLiteral("钱八")), QStringList{"201"});
+    EXPECT_TRUE(KeptCheckInRooms().isEmpty());
+    EXPECT_EQ(invariants({folio, other}), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Retries, CheckInKeptGuestRegisteredElsewhere, ::testing::Values(Then::Same, Then::Reopened),
+                         [](const ::testing::TestParamInfo<Then>& info) {
+                             return std::string(info.param == Then::Same ? "ConfirmedAgain" : "TheDeskOpenedAgain");
+                         });
 
 }  // namespace
 
