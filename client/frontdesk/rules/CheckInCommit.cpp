@@ -1684,12 +1684,10 @@ bool CheckInCommit::countAgain(RoomStayService& stays, const KeptCheckInRoom& ke
     return !StayHasGuest(stay) || showsWhoStays(stays, room);
 }
 
-bool CheckInCommit::giveUp(const KeptCheckInRoom& kept, const QList<QPair<QString, QString>>& guests)
+ClaimTake CheckInCommit::takeKeptFolios(FolioClaims& claims, const KeptCheckInRoom& kept,
+                                        const QList<QPair<QString, QString>>& guests)
 {
-    const QString& room = kept.room;
-    // Under the claims of their folios, as a settling takes a room back.
-    FolioClaims claims(m_api, m_login);
-    const ClaimTake taken = claims.takeStable([&]() -> std::optional<QStringList> {
+    return claims.takeStable([&]() -> std::optional<QStringList> {
         QStringList open;
         for (const auto& guest : guests) {
             const QString folio = kept.folioOf(guest.second);
@@ -1703,6 +1701,14 @@ bool CheckInCommit::giveUp(const KeptCheckInRoom& kept, const QList<QPair<QStrin
         }
         return open;
     });
+}
+
+bool CheckInCommit::giveUp(const KeptCheckInRoom& kept, const QList<QPair<QString, QString>>& guests)
+{
+    const QString& room = kept.room;
+    // Under the claims of their folios, as a settling takes a room back.
+    FolioClaims claims(m_api, m_login);
+    const ClaimTake taken = takeKeptFolios(claims, kept, guests);
     if (taken != ClaimTake::Taken) {
         TellClaimsNotTaken(taken, claims, kClaimsFailed, kUnfinishedTitle);
         return false;
@@ -1743,20 +1749,7 @@ bool CheckInCommit::resumeRoom(const KeptCheckInRoom& kept, bool stoodBefore, bo
     // The folios these guests were entered in are claimed while the room is
     // settled: what stands for them there may have to leave.
     FolioClaims claims(m_api, m_login);
-    const ClaimTake taken = claims.takeStable([&]() -> std::optional<QStringList> {
-        QStringList open;
-        for (const auto& guest : guests) {
-            const QString folio = kept.folioOf(guest.second);
-            if (folio.isEmpty() || open.contains(folio))
-                continue;
-            const FolioStanding standing = m_folios.FolioStatus(folio);
-            if (standing == FolioStanding::Unknown)
-                return std::nullopt;
-            if (standing == FolioStanding::Open)
-                open.append(folio);
-        }
-        return open;
-    });
+    const ClaimTake taken = takeKeptFolios(claims, kept, guests);
     if (taken != ClaimTake::Taken) {
         TellClaimsNotTaken(taken, claims, kClaimsFailed, kUnfinishedTitle);
         return false;

@@ -338,6 +338,10 @@ private:
     // settled, and the room is counted again. False when that did not go
     // through (told): the room stays kept.
     bool giveUp(const KeptCheckInRoom& kept, const QList<QPair<QString, QString>>& guests);
+    // Claims the open folios these kept guests were entered in (read again
+    // until they hold still), as a settling of their room needs them.
+    ClaimTake takeKeptFolios(FolioClaims& claims, const KeptCheckInRoom& kept,
+                             const QList<QPair<QString, QString>>& guests);
     // The room the guest of the block (CheckInGuestDigest) stands in, under
     // any folio: "" for none; std::nullopt when the rooms holding guests
     // could not be read. The rooms are read once a settling.
