@@ -275,6 +275,18 @@ FORM_NEXT_ROOM = (764, 510)     # 住客信息: NextR
 CHECKIN_FORM_GUESTS = (("101", "王五", "E20000001"), ("201", "孙七", "E20000002"))
 
 
+def type_guest(form, name, passport):
+    """Types a guest into the registration form as a clerk does: into the
+    name; Enter goes on to the document number, and Enter after a number that
+    is no resident number to its kind (护照)."""
+    form.fill(*FORM_NAME, name)
+    form.key("Return")
+    form.type(passport)
+    form.key("Return")
+    form.type("护照")
+    form.key("Tab")
+
+
 class Day:
     def __init__(self, desktop, build, source, work, part="day", share="1/1"):
         self.part = part
@@ -525,14 +537,7 @@ class Day:
         form = self.desktop.wait_window("^住客信息$", 60)
         self.check_geometry(form)
         settle()  # the form fills its lists as it opens
-        # Into the name; Enter goes on to the document number, and Enter
-        # after a number that is no resident number to its kind.
-        form.fill(*FORM_NAME, name)
-        form.key("Return")
-        form.type(passport)
-        form.key("Return")
-        form.type("护照")
-        form.key("Tab")
+        type_guest(form, name, passport)
         # The desk's own price kind (the next after 房价 in the list) lets the
         # clerk agree a price.
         form.click(*FORM_PRICE_KIND)
@@ -586,14 +591,7 @@ class Day:
                 settle()
             if form.copied_text(*FORM_ROOM) != room:
                 raise DesktopError("the form shows room %r, not %s" % (form.copied_text(*FORM_ROOM), room))
-            # Into the name; Enter goes on to the document number, and Enter
-            # after a number that is no resident number to its kind.
-            form.fill(*FORM_NAME, name)
-            form.key("Return")
-            form.type(passport)
-            form.key("Return")
-            form.type("护照")
-            form.key("Tab")
+            type_guest(form, name, passport)
             settle(0.3)
         desk.click(*DESK_COMMIT)
 

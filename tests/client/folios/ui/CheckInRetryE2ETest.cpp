@@ -283,6 +283,16 @@ protected:
         desk->QrCmd_Click();
     }
     QString formFolio() const { return tavo::TrimBlanks(RzdjFrm::Instance().Jzh->currentText()); }
+    // The folio checked out whole at this desk, the check-in windows closed.
+    void checkOutWithWindowsClosed(const QString& folio)
+    {
+        closeDesk();
+        closeForm();
+        Desk at{run.api(), run.login(), run.sink(), run};
+        CheckoutOp out(folio);
+        out.prepare(at);
+        ASSERT_EQ(out.act(at), Reported::Done);
+    }
     // 钱八 checked into 201 with the stay write's answer lost, and the desk
     // closed; the folio the form gave him.
     QString leaveQianBasCheckInUnconfirmed()
@@ -1249,12 +1259,7 @@ TEST_F(CheckInRetry, AGuestToldCheckedInWhoHasLeftSinceIsNotAskedToBeRegisteredA
     network.heal();
     ASSERT_TRUE(network.fired());
     const QString folio = formFolio();
-    closeDesk();
-    closeForm();
-    Desk at{run.api(), run.login(), run.sink(), run};
-    CheckoutOp out(folio);
-    out.prepare(at);
-    ASSERT_EQ(out.act(at), Reported::Done);
+    checkOutWithWindowsClosed(folio);
     ASSERT_TRUE(roomsHolding(QStringLiteral("钱八")).isEmpty());
     ASSERT_FALSE(HasFailure());
 
@@ -1286,12 +1291,7 @@ TEST_F(CheckInRetry, ABegunRoomOfASettledFolioIsNamedWithoutAskingToRegisterItsG
     network.heal();
     ASSERT_TRUE(network.fired());
     const QString folio = formFolio();
-    closeDesk();
-    closeForm();
-    Desk at{run.api(), run.login(), run.sink(), run};
-    CheckoutOp out(folio);
-    out.prepare(at);
-    ASSERT_EQ(out.act(at), Reported::Done);
+    checkOutWithWindowsClosed(folio);
     ASSERT_TRUE(roomsHolding(QStringLiteral("钱八")).isEmpty());
     ASSERT_FALSE(HasFailure());
 
