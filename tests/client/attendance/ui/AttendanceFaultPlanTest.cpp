@@ -1322,7 +1322,8 @@ TEST_F(RevisionRetry, ARevisionToldSavedAndChangedSinceIsStoredWithoutAQuestion)
 // 李四's absence revised to 事假 and 张三's added by hand, each reply lost and
 // told saved. Since, another desk revised 李四's to 旷工 (the window still
 // lists 事假), and the clerk deleted 张三's: neither stands. Revising 李四's
-// row again (病假) and adding 张三's again store without a question.
+// row again (病假, once the refusal of the row listing 事假 listed it anew)
+// and adding 张三's again store without a question.
 TEST_F(RevisionRetry, AnAbsenceToldSavedAndRevisedOrDeletedSinceIsStoredWithoutAQuestion)
 {
     const auto add = [&] {
@@ -1354,8 +1355,15 @@ TEST_F(RevisionRetry, AnAbsenceToldSavedAndRevisedOrDeletedSinceIsStoredWithoutA
                                                          "<缺勤类别>旷工</缺勤类别><缺勤折算>0.5</缺勤折算>"
                                                          "<修订人>李经理</修订人>")),
               0);
+    // Its class changed elsewhere: the class revision of the row that still
+    // lists 事假 is refused, told and listed anew; made again on 旷工, it is
+    // stored, nothing asked.
     mark = run.mark();
     window->Qqlb()->setCurrentText(QStringLiteral("病假"));
+    clickAbsence(QStringLiteral("1"), absence_col::kClass);
+    EXPECT_EQ(run.messagesSince(mark), QStringList{kAbsenceChangedText});
+    EXPECT_EQ(absences(), (QStringList{QStringLiteral("0002 午班 旷工"), QStringLiteral("0001 早班 事假")}));
+    mark = run.mark();
     clickAbsence(QStringLiteral("1"), absence_col::kClass);
     EXPECT_EQ(run.messagesSince(mark), QStringList{});
     EXPECT_EQ(absences(), (QStringList{QStringLiteral("0002 午班 病假"), QStringLiteral("0001 早班 事假")}));

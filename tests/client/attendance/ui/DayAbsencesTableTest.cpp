@@ -1,0 +1,528 @@
+// The day's list, one table: each click on it (an add, a delete, a revision
+// of each revisable column, the generation) × each outcome of its store or
+// write × the clerk's next click → the list stored and what he is told.
+//
+// The day lists 甲 (王五 早班), 乙 (王五 午班) and 丙 (李四 早班). The clicks:
+// 删除 of row 1 (甲); 增加 of 丁 (张三 早班 病假 1.0); a revision of 乙's
+// 缺勤类别 (病假), 缺勤折算 (0.5) or 缺勤说明 (改过); 生成缺勤 (six absences,
+// nobody clocked in), answered Yes. The outcomes: saved; its reply lost and
+// standing; lost and not written (it never arrived); lost and unknown again
+// at the next click (its reads refused there); refused over another desk's
+// change (that desk deleted 丙 before an add or a delete, 甲 before a
+// revision, so that the revised element holds another absence); failed (both
+// writes refused); for a revision, the element gone (甲 and 乙 deleted
+// elsewhere). The next click: the same click again without choosing
+// anything new (the revision on 乙's row); another row (丙's for a delete or
+// a revision, 戊 — 张三 午班 — for an add, 删除 of 李四's 早班 after the
+// generation); the day chosen again and back, then the same click; a header
+// sort, then the same click; the window opened again, then the same click;
+// the program started again, then the same click. Told: the boxes of the
+// next step (the opening's included) and its alerts.
+#include "tests/client/attendance/ui/DayAbsencesSupport.h"
+
+#include "client/common/rules/KeptRetry.h"
+#include "client/common/rules/SettledWrite.h"
+#include "client/core/LoginSession.h"
+#include "client/widgets/FlexGrid.h"
+#include "shared/protocol/ProtocolWords.h"
+#include "tests/support/GridTestSupport.h"
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+namespace hostra::test::faults {
+
+namespace {
+
+namespace cmd = tavo::protocol::cmd;
+
+enum class Click { Add, Delete, Class, Amount, Note, Generate };
+enum class Outcome { Saved, LostStanding, LostNotWritten, UnknownAgain, Changed, Failed, Gone };
+enum class Next { SameAgain, OtherRow, DayAgain, Sort, Reopened, Restarted };
+
+const char* NameOf(Click c)
+{
+    const char* names[] = {"Add", "Delete", "Class", "Amount", "Note", "Generate"};
+    return names[int(c)];
+}
+const char* NameOf(Outcome o)
+{
+    const char* names[] = {"saved", "reply lost, standing", "lost, not written", "unknown again at the next click",
+                           "refused over another desk's change", "failed", "the element gone"};
+    return names[int(o)];
+}
+const char* NameOf(Next n)
+{
+    const char* names[] = {"SameAgain", "OtherRow", "DayAgain", "Sort", "Reopened", "Restarted"};
+    return names[int(n)];
+}
+
+bool Revises(Click c)
+{
+    return c == Click::Class || c == Click::Amount || c == Click::Note;
+}
+
+QList<Outcome> OutcomesOf(Click c)
+{
+    using O = Outcome;
+    if (c == Click::Generate)
+        return {O::Saved, O::LostStanding, O::LostNotWritten, O::UnknownAgain, O::Failed};
+    if (Revises(c))
+        return {O::Saved, O::LostStanding, O::LostNotWritten, O::UnknownAgain, O::Changed, O::Gone, O::Failed};
+    return {O::Saved, O::LostStanding, O::LostNotWritten, O::UnknownAgain, O::Changed, O::Failed};
+}
+
+AbsenceOf Ding()
+{
+    return {QStringLiteral("0001"), QStringLiteral("张三"), QStringLiteral("早班"), QStringLiteral("病假"),
+            QStringLiteral("1.0"), QStringLiteral("丁")};
+}
+
+AbsenceOf Wu()
+{
+    return {QStringLiteral("0001"), QStringLiteral("张三"), QStringLiteral("午班"), QStringLiteral("事假"),
+            QStringLiteral("1.0"), QStringLiteral("戊")};
+}
+
+// The column a revision click revises, and the value it takes.
+int ColumnOf(Click c)
+{
+    return c == Click::Class ? absence_col::kClass : c == Click::Amount ? absence_col::kAmount : absence_col::kNote;
+}
+QString ValueOf(Click c)
+{
+    return c == Click::Class ? QStringLiteral("病假") : c == Click::Amount ? QStringLiteral("0.5") : QStringLiteral("改过");
+}
+AbsenceOf Revised(Click c, AbsenceOf a)
+{
+    (c == Click::Class ? a.leaveClass : c == Click::Amount ? a.amount : a.note) = ValueOf(c);
+    return a;
+}
+
+// What the generation makes of the day: every employee's two shifts, none
+// clocked.
+QList<AbsenceOf> Generated()
+{
+    QList<AbsenceOf> list;
+    const QString note = QStringLiteral("没有任何考勤纪录,默认为事假");
+    for (const auto& [number, name] : {std::pair{"0001", "张三"}, std::pair{"0002", "李四"}, std::pair{"0003", "王五"}})
+        for (const char* shift : {"早班", "午班"})
+            list.append({QString::fromUtf8(number), QString::fromUtf8(name), QString::fromUtf8(shift),
+                         QStringLiteral("事假"), QStringLiteral("1.0"), note});
+    return list;
+}
+
+QList<AbsenceOf> Without(QList<AbsenceOf> list, const QString& number, const QString& shift)
+{
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](const AbsenceOf& a) { return a.number == number && a.shift == shift; }),
+               list.end());
+    return list;
+}
+
+struct Expected {
+    QList<AbsenceOf> stored;
+    QStringList boxes;
+    QStringList alerts;
+};
+
+// The rule, as a clerk meets it.
+Expected Expect(Click click, Outcome outcome, Next next)
+{
+    using O = Outcome;
+    using N = Next;
+    const QString list = QStringLiteral("03-09的缺勤记录");
+    const QString ls = KeptSaveFoundText(list);
+    const QString ln = KeptSaveNotFoundText(list);
+    const QString ds = KeptSaveFoundText(QStringLiteral("张三的缺勤（早班）"));
+    const QString ys = KeptSaveFoundText(QStringLiteral("王五的缺勤（午班）"));
+    const QString yn = KeptSaveNotFoundText(QStringLiteral("王五的缺勤（午班）"));
+    const QString asked = QStringLiteral("上次未确认的张三的缺勤（早班）已经保存（操作员：王经理）。本次是否另记一笔？");
+    const QString generate = QStringLiteral("本操作将清除原来的已经产生的缺勤信息，包括数据库中的纪录！真的要继续吗?");
+    const QString unknown = SaveUnconfirmedText();
+    const QString revisionFailed = QStringLiteral("记录修改失败!");
+    const bool reopened = next == N::Reopened || next == N::Restarted;
+    const QList<AbsenceOf> start{Jia(), Yi(), Bing()};
+
+    switch (click) {
+    case Click::Delete: {
+        const QList<AbsenceOf> made{Yi(), Bing()};
+        const QList<AbsenceOf> elsewhere{Jia(), Yi()};
+        switch (outcome) {
+        case O::Saved:
+            // Without choosing: the current row, the last as the colouring
+            // leaves it (the first after a sort); another row: 乙.
+            return {next == N::OtherRow ? QList<AbsenceOf>{Bing()} : QList<AbsenceOf>{Yi()}, {}, {}};
+        case O::LostStanding:
+            if (reopened)
+                return {{Yi()}, {ls}, {}};
+            return {made, {ls}, {}};
+        case O::LostNotWritten:
+            if (reopened)
+                return {{Jia(), Yi()}, {ln}, {}};
+            return {next == N::DayAgain ? start : made, {next == N::DayAgain ? ln : ls}, {}};
+        case O::UnknownAgain:
+            return {made, reopened ? QStringList{unknown, ls} : QStringList{unknown}, {}};
+        case O::Changed:
+            // 乙, whether chosen, last, or first after a sort of two 0003s.
+            return {next == N::Sort ? QList<AbsenceOf>{Yi()} : QList<AbsenceOf>{Jia()}, {}, {}};
+        case O::Failed:
+            // The current row kept on 甲 in the same window; a sort or a
+            // load leaves it elsewhere.
+            if (next == N::SameAgain)
+                return {made, {}, {}};
+            if (next == N::OtherRow)
+                return {{Jia(), Bing()}, {}, {}};
+            return {{Jia(), Yi()}, {}, {}};
+        case O::Gone:
+            break;
+        }
+        break;
+    }
+    case Click::Add: {
+        const QList<AbsenceOf> made{Jia(), Yi(), Bing(), Ding()};
+        const QList<AbsenceOf> elsewhere{Jia(), Yi()};
+        const AbsenceOf added = next == N::OtherRow ? Wu() : Ding();
+        switch (outcome) {
+        case O::Saved:
+            return {made + QList<AbsenceOf>{added}, {}, {}};
+        case O::LostStanding:
+            if (next == N::OtherRow)
+                return {made + QList<AbsenceOf>{Wu()}, {ds}, {}};
+            return {made, {ds, asked, kNotSavedThisTime}, {}};
+        case O::LostNotWritten:
+            if (next == N::OtherRow)
+                return {made + QList<AbsenceOf>{Wu()}, {ds}, {}};
+            if (next == N::DayAgain || reopened)
+                return {made, {ln}, {}};
+            return {made, {ds, asked, kNotSavedThisTime}, {}};
+        case O::UnknownAgain:
+            if (reopened)
+                return {made, {unknown, ds, asked, kNotSavedThisTime}, {}};
+            return {made, {unknown}, {}};
+        case O::Changed:
+            return {elsewhere + QList<AbsenceOf>{added}, {}, {}};
+        case O::Failed:
+            return {start + QList<AbsenceOf>{added}, {}, {}};
+        case O::Gone:
+            break;
+        }
+        break;
+    }
+    case Click::Class:
+    case Click::Amount:
+    case Click::Note: {
+        const AbsenceOf yi = Revised(click, Yi());
+        const AbsenceOf bing = Revised(click, Bing());
+        const QList<AbsenceOf> made{Jia(), yi, Bing()};
+        // Another row: 丙 revised beside what stands.
+        const bool other = next == N::OtherRow;
+        switch (outcome) {
+        case O::Saved:
+            return {other ? QList<AbsenceOf>{Jia(), yi, bing} : made, {}, {}};
+        case O::LostStanding:
+            if (reopened)
+                return {made, {ys}, {}};
+            return {other ? QList<AbsenceOf>{Jia(), yi, bing} : made, next == N::DayAgain ? QStringList{ys} : QStringList{ys}, {}};
+        case O::LostNotWritten:
+            // Made by the click that makes it again, untold; told not saved
+            // where the click makes another or the window opened again.
+            if (other)
+                return {{Jia(), Yi(), bing}, {yn}, {}};
+            return {made, reopened ? QStringList{yn} : QStringList{}, {}};
+        case O::UnknownAgain:
+            return {made, reopened ? QStringList{unknown, ys} : QStringList{unknown}, {}};
+        case O::Changed:
+            // Refused at the click (甲 deleted elsewhere); then 乙's row, or
+            // 丙's, revised where it now stands.
+            return {other ? QList<AbsenceOf>{Yi(), bing} : QList<AbsenceOf>{yi, Bing()}, {}, {}};
+        case O::Gone:
+            // Listed as before, the element still gone: refused again; the
+            // day read again lists no 乙 to click.
+            if (next == N::DayAgain || reopened)
+                return {{Bing()}, {}, {}};
+            return {{Bing()}, {}, {revisionFailed}};
+        case O::Failed:
+            return {other ? QList<AbsenceOf>{Jia(), Yi(), bing} : made, {}, {}};
+        }
+        break;
+    }
+    case Click::Generate: {
+        const QList<AbsenceOf> made = Generated();
+        if (next == N::OtherRow) {
+            switch (outcome) {
+            case O::Saved:
+                return {Without(made, QStringLiteral("0002"), QStringLiteral("早班")), {}, {}};
+            case O::LostStanding:
+            case O::LostNotWritten:
+                // The kept generation settled by 删除: nothing deleted.
+                return {made, {ls}, {}};
+            case O::UnknownAgain:
+                return {made, {unknown}, {}};
+            case O::Failed:
+                return {{Jia(), Yi()}, {}, {}};
+            default:
+                break;
+            }
+            break;
+        }
+        switch (outcome) {
+        case O::Saved:
+        case O::Failed:
+            return {made, {generate}, {}};
+        case O::LostStanding:
+            return {made, {ls, generate}, {}};
+        case O::LostNotWritten:
+            return {made, {next == N::DayAgain || reopened ? ln : ls, generate}, {}};
+        case O::UnknownAgain:
+            return {made, reopened ? QStringList{unknown, ls, generate} : QStringList{unknown}, {}};
+        default:
+            break;
+        }
+        break;
+    }
+    }
+    ADD_FAILURE() << "no expectation for " << NameOf(click) << ", " << NameOf(outcome) << ", " << NameOf(next);
+    return {};
+}
+
+QStringList Sorted(QStringList rows)
+{
+    rows.sort();
+    return rows;
+}
+
+QStringList Rows(const QList<AbsenceOf>& absences)
+{
+    QStringList rows;
+    for (const AbsenceOf& a : absences)
+        rows.append(QStringList{a.number, a.shift, a.leaveClass, a.amount, a.note}.join(QLatin1Char('/')));
+    return Sorted(rows);
+}
+
+// The rows of listed() or StoredAbsences() without their element names.
+QStringList Unnamed(const QStringList& rows)
+{
+    QStringList cells;
+    for (const QString& row : rows)
+        cells.append(row.section(QLatin1Char(' '), 1));
+    return Sorted(cells);
+}
+
+class Case {
+public:
+    Case(Click click, Outcome outcome, Next next) : m_click(click), m_outcome(outcome), m_next(next)
+    {
+        previousName = CurrentSession().userName;
+        CurrentSession().userName = QStringLiteral("王经理");
+    }
+    ~Case()
+    {
+        m_desk.reset();
+        CurrentSession().userName = previousName;
+    }
+
+    void run()
+    {
+        ASSERT_TRUE(m_run.ready());
+        PutAbsenceDay(m_run.inspector(), {Jia(), Yi(), Bing()});
+        m_run.clock().set(QDateTime(QDate(2027, 3, 10), QTime(9, 0)));
+        m_run.login().setUserName(QStringLiteral("王经理"));
+        open();
+        if (m_outcome == Outcome::Changed || m_outcome == Outcome::Gone)
+            elsewhere();
+        prepareClick();
+        armClick();
+        act();
+        if (m_outcome == Outcome::LostStanding || m_outcome == Outcome::LostNotWritten ||
+            m_outcome == Outcome::UnknownAgain)
+            ASSERT_TRUE(m_run.channel().leftUnknown());
+
+        const int mark = m_run.mark();
+        const int alerts = int(m_notifier.alerts.size());
+        nextClick();
+        const Expected expected = Expect(m_click, m_outcome, m_next);
+        EXPECT_EQ(Unnamed(StoredAbsences(m_run.inspector())), Rows(expected.stored));
+        EXPECT_EQ(m_run.messagesSince(mark), expected.boxes);
+        QStringList alerted;
+        for (int i = alerts; i < m_notifier.alerts.size(); ++i)
+            alerted.append(AlertText(m_notifier.alerts.at(i)));
+        EXPECT_EQ(alerted, expected.alerts);
+        // Nothing kept: the grid lists what is stored, each row named by its
+        // element (a revision refused over an element gone is listed as
+        // before, as the clock grid lists it).
+        if (m_run.keeper().entries(AttendanceCheckScope()).isEmpty() && m_outcome != Outcome::Gone)
+            EXPECT_EQ(Sorted(m_desk->listed()), Sorted(StoredAbsences(m_run.inspector())));
+    }
+
+private:
+    void open() { m_desk = std::make_unique<AbsenceWindow>(m_api); }
+
+    // Another workstation's delete before the click: of 丙 (an add or a
+    // delete then refused), of 甲 (the revised element then holds 丙), of 甲
+    // and 乙 (the revised element gone).
+    void elsewhere()
+    {
+        std::unique_ptr<DeskConnection> other = m_run.connectDesk();
+        ASSERT_TRUE(other);
+        other->act([&] {
+            AbsenceWindow b(other->api());
+            const int deletes = m_outcome == Outcome::Gone ? 2 : 1;
+            for (int n = 0; n < deletes; ++n) {
+                b.choose(Revises(m_click) ? 1 : b.rowOf(Bing()));
+                b.clickDelete();
+            }
+        });
+    }
+
+    void prepareClick()
+    {
+        switch (m_click) {
+        case Click::Add:
+            m_desk->fillAdd(Ding());
+            break;
+        case Click::Delete:
+            m_desk->choose(1);
+            break;
+        default:
+            break;
+        }
+    }
+
+    void armClick()
+    {
+        const QString word = m_click == Click::Generate ? cmd::kSetRecord : cmd::kReplaceRecord;
+        switch (m_outcome) {
+        case Outcome::LostStanding:
+        case Outcome::UnknownAgain:
+            m_run.channel().leaveUnknown(word, WriteSettleTiming().reads);
+            break;
+        case Outcome::LostNotWritten:
+            m_run.channel().leaveUnknown(word, WriteSettleTiming().reads, Fault::Refused);
+            break;
+        case Outcome::Failed:
+            m_api.refuse = 2;
+            break;
+        default:
+            break;
+        }
+    }
+
+    void act()
+    {
+        switch (m_click) {
+        case Click::Add:
+            m_desk->clickAdd();
+            break;
+        case Click::Delete:
+            m_desk->clickDelete();
+            break;
+        case Click::Generate:
+            m_desk->generate(m_run.sink());
+            break;
+        default:
+            m_desk->revise(2, ColumnOf(m_click), ValueOf(m_click));
+            break;
+        }
+    }
+
+    // The settling reads of the next step refused: the kept write stays
+    // unknown there.
+    void armUnknownAgain()
+    {
+        if (m_outcome == Outcome::UnknownAgain)
+            m_run.channel().leaveUnknown(cmd::kReadRecord, WriteSettleTiming().reads - 1, Fault::Refused);
+    }
+
+    void nextClick()
+    {
+        switch (m_next) {
+        case Next::SameAgain:
+        case Next::OtherRow:
+            break;
+        case Next::DayAgain:
+            m_desk->dayAgain();
+            break;
+        case Next::Sort:
+            m_desk->sortByNumber();
+            break;
+        case Next::Reopened:
+        case Next::Restarted:
+            m_desk.reset();
+            if (m_next == Next::Restarted)
+                m_run.restartKeeper();
+            armUnknownAgain();
+            open();
+            break;
+        }
+        if (m_next != Next::Reopened && m_next != Next::Restarted)
+            armUnknownAgain();
+        const bool reopened = m_next == Next::Reopened || m_next == Next::Restarted;
+        switch (m_click) {
+        case Click::Add:
+            if (m_next == Next::OtherRow)
+                m_desk->fillAdd(Wu());
+            else if (reopened)
+                m_desk->fillAdd(Ding());
+            m_desk->clickAdd();
+            break;
+        case Click::Delete:
+            if (m_next == Next::OtherRow)
+                m_desk->choose(m_desk->rowOf(Yi()));
+            m_desk->clickDelete();
+            break;
+        case Click::Generate:
+            if (m_next == Next::OtherRow) {
+                m_desk->choose(m_desk->rowOf(QStringLiteral("0002"), QStringLiteral("早班")));
+                m_desk->clickDelete();
+            } else {
+                m_desk->generate(m_run.sink());
+            }
+            break;
+        default: {
+            const AbsenceOf of = m_next == Next::OtherRow ? Bing() : Yi();
+            const int row = m_desk->rowOf(of.number, of.shift);
+            if (row > 0)
+                m_desk->revise(row, ColumnOf(m_click), ValueOf(m_click));
+            break;
+        }
+        }
+    }
+
+    Click m_click;
+    Outcome m_outcome;
+    Next m_next;
+    PlanRun m_run;
+    RefusingWrites m_api{m_run.api()};
+    RecordingPopupNotifier m_notifier;
+    std::unique_ptr<AbsenceWindow> m_desk;
+    QString previousName;
+};
+
+using Row = std::tuple<Click, Next>;
+
+class DayAbsencesTable : public ::testing::TestWithParam<Row> {};
+
+TEST_P(DayAbsencesTable, TheListStoredAndWhatTheClerkIsToldAfterEachOutcomeAndTheNextClick)
+{
+    const auto [click, next] = GetParam();
+    for (const Outcome outcome : OutcomesOf(click)) {
+        SCOPED_TRACE(NameOf(outcome));
+        Case(click, outcome, next).run();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clicks, DayAbsencesTable,
+    ::testing::Combine(::testing::Values(Click::Add, Click::Delete, Click::Class, Click::Amount, Click::Note,
+                                         Click::Generate),
+                       ::testing::Values(Next::SameAgain, Next::OtherRow, Next::DayAgain, Next::Sort, Next::Reopened,
+                                         Next::Restarted)),
+    [](const ::testing::TestParamInfo<Row>& info) {
+        return std::string(NameOf(std::get<0>(info.param))) + "Then" + NameOf(std::get<1>(info.param));
+    });
+
+}  // namespace
+
+}  // namespace hostra::test::faults
