@@ -753,16 +753,17 @@ void frmCheck::ColourAbsenceGrid()
     QPointer<frmCheck> self(this);
     FlexGrid& grid = *m_kqqqQd;
     const QList<QPair<int, QColor>> passes = {{4, kStatusColour}, {5, kDirectionColour}, {6, kNoteColour}};
+    // Each cell coloured in place, the current cell left where colouring
+    // each in turn as the selection leaves it: moved to every cell, a shown
+    // grid would scroll to each one.
     for (const auto& [col, c] : passes) {
-        for (int r = 1; r < grid.Rows(); ++r) {
-            grid.SetRow(r);
-            grid.SetCol(col);
-            grid.SetCellBackColor(c);
-        }
+        for (int r = 1; r < grid.Rows(); ++r)
+            grid.SetCellBackColor(r, col, c);
         YieldEvents();
         if (!self)
             return;
     }
+    grid.SetRow(grid.Rows() - 1);
     grid.SetCol(1);
 }
 

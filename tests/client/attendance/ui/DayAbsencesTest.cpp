@@ -439,6 +439,49 @@ TEST_F(DayAbsences, AKeptRevisionWhoseAbsenceMovedIsToldAsAnotherDesksChangeNeve
     EXPECT_EQ(run.messagesSince(mark), QStringList{KeptSaveNotFoundText(kListName)});
 }
 
+// A day of 8,500 absences (a large staff on a day the clock-ins were not
+// recorded): one request holding the list known and the list stored would
+// pass the server's request limit, the list alone does not. An add and a
+// delete are stored all the same, compared just before a plain write of the
+// list (no compare-and-set request sent); another desk's change before the
+// click is still refused, told, and listed as it stands.
+TEST_F(DayAbsences, AListTooLongToBeSentTwiceInOneRequestIsStoredByAnAddOrADelete)
+{
+    QList<AbsenceOf> many;
+    for (int i = 0; i < 8500; ++i)
+        many.append({QString::number(1000 + i), QStringLiteral("员工%1").arg(1000 + i), QStringLiteral("早班"),
+                     QStringLiteral("事假"), QStringLiteral("1.0"), QStringLiteral("没有任何考勤纪录,默认为事假")});
+    const QString list = AbsenceListOf(many);
+    ASSERT_GE(2 * list.size(), tavo::kMaxLookupLength);
+    ASSERT_EQ(run.inspector().WriteRecord(kAbsenceDayDb, QString(), kAbsenceItem, list), 0);
+    AbsenceWindow& w = open();
+    ASSERT_EQ(w.grid().Rows(), 8501);
+
+    const int alerts = int(notifier.alerts.size());
+    const int sent = int(run.channel().words().size());
+    w.fillAdd(Ding());
+    w.clickAdd();
+    w.choose(1);
+    w.clickDelete();
+    EXPECT_TRUE(alertsSince(alerts).isEmpty());
+    EXPECT_FALSE(run.channel().words().mid(sent).contains(cmd::kReplaceRecord));
+    QList<AbsenceOf> stands = many.mid(1) + QList<AbsenceOf>{Ding()};
+    EXPECT_EQ(stored(), Named(stands));
+    EXPECT_EQ(w.listed(), Named(stands));
+
+    // Another desk's revision of the last absence: the next delete is refused.
+    AbsenceOf last = stands.last();
+    last.note = QStringLiteral("别处");
+    stands.last() = last;
+    ASSERT_EQ(run.inspector().WriteRecord(kAbsenceDayDb, QString(), kAbsenceItem, AbsenceListOf(stands)), 0);
+    const int mark = run.mark();
+    w.choose(1);
+    w.clickDelete();
+    EXPECT_EQ(run.messagesSince(mark), QStringList{kAbsenceChangedText});
+    EXPECT_EQ(stored(), Named(stands));
+    EXPECT_EQ(w.listed(), Named(stands));
+}
+
 }  // namespace
 
 }  // namespace hostra::test::faults
