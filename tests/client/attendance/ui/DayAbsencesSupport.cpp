@@ -87,6 +87,15 @@ void PutAbsenceDay(ProtocolApi& api, const QList<AbsenceOf>& absences)
     ASSERT_EQ(api.CreateDatabase(kAbsenceDayDb), 0);
     ASSERT_EQ(api.CreateItem(kAbsenceDayDb, kClockItem, QString()), 0);
     ASSERT_EQ(api.CreateItem(kAbsenceDayDb, kAbsenceItem, QString()), 0);
+    // A visitor's clock-in (no shift of his) and one without a number (the
+    // automatic check marks it): neither is any employee's absence.
+    ASSERT_EQ(api.WriteRecord(kAbsenceDayDb, kClockItem, kVisitorClockKey,
+                              QStringLiteral("<编号>0009</编号>\r\n<姓名>访客</姓名>\r\n<实到时间>08:00:00</实到时间>\r\n"
+                                             "<状态>正常</状态>\r\n<考勤功能>上班</考勤功能>")),
+              0);
+    ASSERT_EQ(api.WriteRecord(kAbsenceDayDb, kClockItem, QStringLiteral("270309090000"),
+                              QStringLiteral("<姓名>无编号</姓名>\r\n<实到时间>09:00:00</实到时间>\r\n<状态>正常</状态>")),
+              0);
     if (!absences.isEmpty())
         ASSERT_EQ(api.WriteRecord(kAbsenceDayDb, QString(), kAbsenceItem, AbsenceListOf(absences)), 0);
 }

@@ -7,7 +7,8 @@
 // The day (2027-03-09, yesterday of the windows) lists 王五's 早班 (甲) and
 // 午班 (乙) and 李四's 早班 (丙), each 事假 1.0 with its letter as its note;
 // 张三 (0001), 李四 (0002) and 王五 (0003) each have a 早班 and a 午班 of
-// mode 常规 every day, and the day holds no clock record.
+// mode 常规 every day; the day's clock records are a visitor's clock-in
+// (0009, no shift) and one without a number, no employee's.
 #pragma once
 
 #include "client/attendance/rules/AbsenceList.h"
@@ -28,6 +29,7 @@ namespace hostra::test::faults {
 
 inline const QString kAbsenceDayDb = QStringLiteral("Kqxx\\2703\\270309.rvl");
 inline const QDate kAbsenceDay(2027, 3, 9);
+inline const QString kVisitorClockKey = QStringLiteral("270309080000");
 // Another day the clerk picks and leaves again.
 inline const QDate kOtherAbsenceDay(2027, 3, 8);
 

@@ -16,16 +16,27 @@
 // a revision, 戊 — 张三 午班 — for an add, 删除 of 李四's 早班 after the
 // generation); the day chosen again and back, then the same click; a header
 // sort, then the same click; the window opened again, then the same click;
-// the program started again, then the same click. Told: the boxes of the
-// next step (the opening's included) and its alerts.
+// the program started again, then the same click; and the clicks elsewhere
+// in the window that settle what it kept before they write: a revision of a
+// clock record (a visitor's 考勤功能 toggled), 自动检查 (which marks the
+// record without a number), 保存统计 (after 统计, answered Yes). Those go on
+// whatever the settling did to the absences, unless a write is still not
+// known. Told: the boxes of the next step (the opening's included) and its
+// alerts.
 #include "tests/client/attendance/ui/DayAbsencesSupport.h"
 
 #include "client/common/rules/KeptRetry.h"
 #include "client/common/rules/SettledWrite.h"
+#include "client/attendance/rules/ClockRevision.h"
+#include "client/attendance/rules/DayStatistics.h"
 #include "client/core/LoginSession.h"
+#include "client/widgets/ImageButton.h"
 #include "client/widgets/FlexGrid.h"
 #include "shared/protocol/ProtocolWords.h"
+#include "shared/text/TaggedText.h"
 #include "tests/support/GridTestSupport.h"
+
+#include <QTabWidget>
 
 #include <algorithm>
 
@@ -39,7 +50,7 @@ namespace cmd = tavo::protocol::cmd;
 
 enum class Click { Add, Delete, Class, Amount, Note, Generate };
 enum class Outcome { Saved, LostStanding, LostNotWritten, UnknownAgain, Changed, Failed, Gone };
-enum class Next { SameAgain, OtherRow, DayAgain, Sort, Reopened, Restarted };
+enum class Next { SameAgain, OtherRow, DayAgain, Sort, Reopened, Restarted, ClockRevision, AutoCheck, SaveStatistics };
 
 const char* NameOf(Click c)
 {
@@ -54,7 +65,8 @@ const char* NameOf(Outcome o)
 }
 const char* NameOf(Next n)
 {
-    const char* names[] = {"SameAgain", "OtherRow", "DayAgain", "Sort", "Reopened", "Restarted"};
+    const char* names[] = {"SameAgain", "OtherRow", "DayAgain", "Sort", "Reopened", "Restarted", "ClockRevision",
+                           "AutoCheck", "SaveStatistics"};
     return names[int(n)];
 }
 
@@ -144,6 +156,39 @@ Expected Expect(Click click, Outcome outcome, Next next)
     const QString revisionFailed = QStringLiteral("记录修改失败!");
     const bool reopened = next == N::Reopened || next == N::Restarted;
     const QList<AbsenceOf> start{Jia(), Yi(), Bing()};
+
+    if (next == N::ClockRevision || next == N::AutoCheck || next == N::SaveStatistics) {
+        // A click elsewhere settles what was kept and goes on: told, the
+        // kept store made again while the grid still shows it; a revision
+        // found not written is told so.
+        const bool revision = Revises(click);
+        QList<AbsenceOf> made = click == Click::Add      ? QList<AbsenceOf>{Jia(), Yi(), Bing(), Ding()}
+                                : click == Click::Delete ? QList<AbsenceOf>{Yi(), Bing()}
+                                : revision               ? QList<AbsenceOf>{Jia(), Revised(click, Yi()), Bing()}
+                                                         : Generated();
+        const QString found = click == Click::Add ? ds : revision ? ys : ls;
+        const QStringList asked = next == N::SaveStatistics
+                                      ? QStringList{QStringLiteral("本操作将清除原来的已经产生的该日考勤统计信息！真的要继续吗?")}
+                                      : QStringList{};
+        switch (outcome) {
+        case O::Saved:
+            return {made, asked, {}};
+        case O::LostStanding:
+            return {made, QStringList{found} + asked, {}};
+        case O::LostNotWritten:
+            if (revision)
+                return {start, QStringList{yn} + asked, {}};
+            return {made, QStringList{found} + asked, {}};
+        case O::UnknownAgain:
+            return {made, {unknown}, {}};
+        case O::Changed:
+            return {revision ? QList<AbsenceOf>{Yi(), Bing()} : QList<AbsenceOf>{Jia(), Yi()}, asked, {}};
+        case O::Gone:
+            return {{Bing()}, asked, {}};
+        case O::Failed:
+            return {start, asked, {}};
+        }
+    }
 
     switch (click) {
     case Click::Delete: {
@@ -349,6 +394,22 @@ public:
         for (int i = alerts; i < m_notifier.alerts.size(); ++i)
             alerted.append(AlertText(m_notifier.alerts.at(i)));
         EXPECT_EQ(alerted, expected.alerts);
+        // A click elsewhere went on unless a write stayed unknown.
+        const bool wentOn = m_outcome != Outcome::UnknownAgain;
+        const QString clocks = QStringLiteral("上班记录");
+        if (m_next == Next::ClockRevision)
+            EXPECT_EQ(tavo::GetTagValue(m_run.inspector().ReadRecord(kAbsenceDayDb, clocks, kVisitorClockKey),
+                                        QStringLiteral("考勤功能")),
+                      wentOn ? QStringLiteral("下班") : QStringLiteral("上班"));
+        if (m_next == Next::AutoCheck)
+            EXPECT_EQ(tavo::GetTagValue(m_run.inspector().ReadRecord(kAbsenceDayDb, clocks, QStringLiteral("270309090000")),
+                                        QStringLiteral("标记")),
+                      wentOn ? QStringLiteral("删除") : QString());
+        if (m_next == Next::SaveStatistics)
+            EXPECT_EQ(m_run.inspector().ReadRecord(AttendanceStatsDayDb(QStringLiteral("2027-03-09")), QString(),
+                                                   kDayStatsItem)
+                          .contains(QStringLiteral("0003")),
+                      wentOn);
         // Nothing kept: the grid lists what is stored, each row named by its
         // element (a revision refused over an element gone is listed as
         // before, as the clock grid lists it).
@@ -455,9 +516,21 @@ private:
             armUnknownAgain();
             open();
             break;
+        case Next::ClockRevision:
+        case Next::AutoCheck:
+            m_desk->window().KqTab()->setCurrentIndex(0);
+            break;
+        case Next::SaveStatistics: {
+            frmCheck& w = m_desk->window();
+            w.KqTab()->setCurrentIndex(2);
+            ClickAt(w.FreshTj(), w.FreshTj()->rect().center());
+            break;
+        }
         }
         if (m_next != Next::Reopened && m_next != Next::Restarted)
             armUnknownAgain();
+        if (clickElsewhere())
+            return;
         const bool reopened = m_next == Next::Reopened || m_next == Next::Restarted;
         switch (m_click) {
         case Click::Add:
@@ -490,6 +563,30 @@ private:
         }
     }
 
+    // The clicks elsewhere in the window that settle what it kept.
+    bool clickElsewhere()
+    {
+        frmCheck& w = m_desk->window();
+        switch (m_next) {
+        case Next::ClockRevision: {
+            FlexGrid& clocks = *w.Kqqd();
+            const int row = int(Column(clocks, revision_col::kKey).indexOf(kVisitorClockKey)) + 1;
+            EXPECT_GT(row, 0);
+            ClickCell(clocks, row, revision_col::kDirection);
+            return true;
+        }
+        case Next::AutoCheck:
+            ClickAt(w.AutoChk(), w.AutoChk()->rect().center());
+            return true;
+        case Next::SaveStatistics:
+            m_run.sink().answers = {tavo::ui::MsgAnswer::Yes};
+            ClickAt(w.SaveTj(), w.SaveTj()->rect().center());
+            return true;
+        default:
+            return false;
+        }
+    }
+
     Click m_click;
     Outcome m_outcome;
     Next m_next;
@@ -518,7 +615,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::Values(Click::Add, Click::Delete, Click::Class, Click::Amount, Click::Note,
                                          Click::Generate),
                        ::testing::Values(Next::SameAgain, Next::OtherRow, Next::DayAgain, Next::Sort, Next::Reopened,
-                                         Next::Restarted)),
+                                         Next::Restarted, Next::ClockRevision, Next::AutoCheck, Next::SaveStatistics)),
     [](const ::testing::TestParamInfo<Row>& info) {
         return std::string(NameOf(std::get<0>(info.param))) + "Then" + NameOf(std::get<1>(info.param));
     });
