@@ -34,6 +34,12 @@ AbsenceOf Ding()
             QStringLiteral("1.0"), QStringLiteral("丁")};
 }
 
+AbsenceOf Wu()
+{
+    return {QStringLiteral("0001"), QStringLiteral("张三"), QStringLiteral("午班"), QStringLiteral("事假"),
+            QStringLiteral("1.0"), QStringLiteral("戊")};
+}
+
 // "1 0003/早班/事假/1.0/甲": as listed() and StoredAbsences() show a row.
 QString Shown(int element, const AbsenceOf& a)
 {
@@ -197,6 +203,45 @@ TEST_F(DayAbsences, AfterItsOwnStoreIsFoundStandingEveryRowRevisesItsOwnAbsence)
     EXPECT_EQ(stored(), Named({yi, Bing(), ding}));
     EXPECT_EQ(run.messagesSince(mark), QStringList{KeptSaveFoundText(QStringLiteral("张三的缺勤（早班）"))});
     EXPECT_TRUE(alertsSince(alerts).isEmpty());
+}
+
+// An add of 丁 whose reply is lost stands; the clerk sorts the list by 编号
+// (丁 first). A 删除 of the row he chose (丙) settles the add, which lists
+// the list in its stored order: the current row stays on 丙, and 丙 alone
+// is deleted. A click on 丁's cell settles nothing more there; made where
+// the settling left 丁's row holding another absence (甲), it ends there.
+TEST_F(DayAbsences, AClickActsOnTheAbsenceTheClerkChoseWhateverTheSettlingListedAtItsPlace)
+{
+    AbsenceWindow& w = open();
+    w.fillAdd(Ding());
+    leaveUnknown(cmd::kReplaceRecord);
+    w.clickAdd();
+    ASSERT_TRUE(run.channel().leftUnknown());
+    w.sortByNumber();
+    ASSERT_EQ(w.rowOf(Ding()), 1);
+    w.choose(w.rowOf(Bing()));
+    int mark = run.mark();
+    w.clickDelete();
+    const QString found = KeptSaveFoundText(QStringLiteral("张三的缺勤（早班）"));
+    EXPECT_EQ(run.messagesSince(mark), QStringList{found});
+    EXPECT_EQ(stored(), Named({Jia(), Yi(), Ding()}));
+    EXPECT_EQ(w.listed(), Named({Jia(), Yi(), Ding()}));
+
+    // Kept again, then the note clicked on 丁's row of the sorted list.
+    w.fillAdd(Wu());
+    leaveUnknown(cmd::kReplaceRecord);
+    w.clickAdd();
+    ASSERT_TRUE(run.channel().leftUnknown());
+    w.sortByNumber();
+    ASSERT_EQ(w.rowOf(Ding()), 1);
+    mark = run.mark();
+    w.revise(1, absence_col::kNote, QStringLiteral("核实"));
+    EXPECT_EQ(run.messagesSince(mark), QStringList{KeptSaveFoundText(QStringLiteral("张三的缺勤（午班）"))});
+    EXPECT_EQ(stored(), Named({Jia(), Yi(), Ding(), Wu()}));
+    ClickCell(w.grid(), w.rowOf(Ding()), absence_col::kNote);
+    AbsenceOf ding = Ding();
+    ding.note = QStringLiteral("核实");
+    EXPECT_EQ(stored(), Named({Jia(), Yi(), ding, Wu()}));
 }
 
 // A store told "缺勤记录保存失败!" leaves the grid on the list last known
