@@ -1293,12 +1293,12 @@ AbsenceStore frmCheck::SaveQqList(const QString& day, AbsenceListStore store, co
     return stored;
 }
 
-bool frmCheck::SaveQqXd(const QString& day, const QStringList& listed, const QList<int>& revised)
+void frmCheck::SaveQqXd(const QString& day, const QStringList& listed, const QList<int>& revised)
 {
     FlexGrid& grid = *m_kqqqQd;
     const int row = grid.Row();
     if (row <= 0 || row >= grid.Rows())
-        return false;
+        return;
     QPointer<frmCheck> self(this);
     const QString key = grid.Matrix().RowData(row);
     const QStringList cells = grid.Matrix().RowTexts(row);
@@ -1306,7 +1306,7 @@ bool frmCheck::SaveQqXd(const QString& day, const QStringList& listed, const QLi
     const AbsenceRevisionWrite written =
         SaveAbsenceRevision(m_api, day, key, listed, cells, revised, &m_pending, &stands);
     if (!self)
-        return false;
+        return;
     const bool sameRow = row < grid.Rows() && grid.Matrix().RowData(row) == key;
     switch (written) {
     case AbsenceRevisionWrite::Written:
@@ -1319,13 +1319,13 @@ bool frmCheck::SaveQqXd(const QString& day, const QStringList& listed, const QLi
             ShowAbsenceRevision(shown, stands);
             grid.Matrix().SetRowTexts(row, shown);
         }
-        return true;
+        return;
     case AbsenceRevisionWrite::Moved:
         absencesChanged();
-        return false;
+        return;
     case AbsenceRevisionWrite::Unconfirmed:
         tellUnconfirmed();
-        return false;
+        return;
     case AbsenceRevisionWrite::NotAddressed:
     case AbsenceRevisionWrite::Unreadable:
     case AbsenceRevisionWrite::Failed:
@@ -1337,7 +1337,6 @@ bool frmCheck::SaveQqXd(const QString& day, const QStringList& listed, const QLi
         grid.Matrix().SetRowTexts(row, listed);
     PromptWindowApi::PopupMsg(this, QStringLiteral("103"), kRevisionFailedText, QStringLiteral("3"),
                               QStringLiteral("意外错误"));
-    return false;
 }
 
 void frmCheck::ModQqCell(int row, int col)

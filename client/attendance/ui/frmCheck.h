@@ -14,9 +14,13 @@
 // under as its row data, apart from the visible 序号, so a revision after a
 // header sort still writes its own element. Another desk's whole store
 // renames the elements: a revision writes the element only while it holds
-// the row's absence, and an add or a delete stores the list only over the
-// list this window last loaded or stored; either refused is told
-// (kAbsenceChangedText) and the list shown again.
+// the absence its row listed, and an add or a delete stores the list only
+// over the list this window last loaded or stored; either refused is told
+// (kAbsenceChangedText) and the list shown again. The grid lists what the
+// window knows stored, or a store not known to stand shown as made: every
+// store's outcome and every settling's finding is listed in one place
+// (listAbsences). A click acts only on what the clerk chose for it, never on
+// a row its own settling put there.
 //
 // The day is read whole, whatever its size. The clock list shows its first
 // 10,000 records and says so ("当天记录多于10000条，只列出前10000条"); the
@@ -151,11 +155,11 @@ public:
                             const AbsenceListing& before, const CurrentAfter& after = {}, bool inSettling = false);
     // revised: the columns a click revised (ClickRevisedAbsenceColumns), the
     // only cells written into the element; listed: the row as it was listed
-    // before the click changed it, the absence the element must hold. True
-    // when written: the row shows the absence as it stands; not known, the
-    // row keeps the revision; otherwise it is listed as before (refused over
+    // before the click changed it, the absence the element must hold.
+    // Written, the row shows the absence as it stands; not known, the row
+    // keeps the revision; otherwise it is listed as before (refused over
     // another desk's change: told, the list read again).
-    bool SaveQqXd(const QString& day, const QStringList& listed, const QList<int>& revised);
+    void SaveQqXd(const QString& day, const QStringList& listed, const QList<int>& revised);
     void ModQqCell(int row, int col);
     // Whether the click itself writes what a kept write found not stored
     // wrote (the same revision of the same row, the same statistics).
