@@ -12,8 +12,10 @@
 #include "shared/text/TaggedText.h"
 #include "tests/support/GridTestSupport.h"
 #include "tests/support/KeyboardInput.h"
+#include "tests/support/SourceScan.h"
 
 #include <QComboBox>
+#include <QRegularExpression>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -525,6 +527,67 @@ TEST_F(DayAbsences, AListTooLongToBeSentTwiceInOneRequestIsStoredByAnAddOrADelet
     EXPECT_EQ(run.messagesSince(mark), QStringList{kAbsenceChangedText});
     EXPECT_EQ(stored(), Named(stands));
     EXPECT_EQ(w.listed(), Named(stands));
+}
+
+// The functions of a source by name (a line at the left margin that opens
+// one), each with its code.
+QMap<QString, QString> FunctionsOf(const QString& source)
+{
+    static const QRegularExpression head(
+        QStringLiteral("^[A-Za-z_][^;]*?\\b((?:[A-Za-z_]\\w*::)*~?[A-Za-z_]\\w*)\\s*\\("));
+    QMap<QString, QString> functions;
+    QString name;
+    for (const QString& line : tavo::test::CodeOnly(source).split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch match = head.match(line);
+        if (match.hasMatch() && !line.startsWith(QLatin1String("namespace")) && !line.startsWith(QLatin1String("return")))
+            name = match.captured(1);
+        if (!name.isEmpty())
+            functions[name] += line + QLatin1Char('\n');
+    }
+    return functions;
+}
+
+// Every place of the client that stores the day's absence list, and every
+// place of the revision window that names the absence grid's rows by their
+// elements, listed with what it is: a store's outcome reaches the grid only
+// through the one rule (ListAfterStore, listed by listAbsences). A place
+// this list does not know fails the test until it is judged here.
+TEST(DayAbsenceSites, EveryStoreOfTheDaysListAndEveryNamingOfItsRowsGoesThroughTheOneListing)
+{
+    const QMap<QString, QString> known{
+        {QStringLiteral("client/attendance/ui/frmCheck.cpp: frmCheck::SaveQqList"),
+         QStringLiteral("stores the day's list (an add, a delete, the generation, a kept store made again) and lists "
+                        "its outcome")},
+        {QStringLiteral("client/attendance/ui/frmCheck.cpp: frmCheck::listAbsences"),
+         QStringLiteral("the one place the absence grid takes its rows and their names")},
+        {QStringLiteral("client/attendance/ui/frmCheck.cpp: ResetToOneRow"),
+         QStringLiteral("a grid emptied down to its placeholder row, named by nothing")},
+    };
+    const QMap<QString, QString> sources = tavo::test::SourceFiles(QStringLiteral(TAVO_SOURCE_DIR));
+    ASSERT_GT(sources.size(), 500);
+    const QRegularExpression store(QStringLiteral("\\bStoreAbsenceList\\s*\\("));
+    const QRegularExpression naming(QStringLiteral("\\bSetRowData\\s*\\("));
+    QStringList sites;
+    for (auto file = sources.cbegin(); file != sources.cend(); ++file) {
+        const QMap<QString, QString> functions = FunctionsOf(file.value());
+        for (auto f = functions.cbegin(); f != functions.cend(); ++f) {
+            const bool stores = f.key() != QStringLiteral("StoreAbsenceList") && store.match(f.value()).hasMatch();
+            const bool names = file.key() == QStringLiteral("client/attendance/ui/frmCheck.cpp") &&
+                               naming.match(f.value()).hasMatch();
+            if (stores || names)
+                sites.append(file.key() + QStringLiteral(": ") + f.key());
+        }
+    }
+    for (const QString& site : sites)
+        EXPECT_TRUE(known.contains(site)) << "not listed: " << site.toStdString();
+    for (auto it = known.cbegin(); it != known.cend(); ++it)
+        EXPECT_TRUE(sites.contains(it.key())) << "listed, but no longer a site: " << it.key().toStdString();
+    // The store lists its outcome through the rule, and the listing is the
+    // one place the grid's rows are named.
+    const QString save =
+        FunctionsOf(sources.value(QStringLiteral("client/attendance/ui/frmCheck.cpp"))).value(QStringLiteral("frmCheck::SaveQqList"));
+    for (const char* name : {"ListAfterStore", "listAbsences"})
+        EXPECT_TRUE(save.contains(QLatin1String(name))) << "SaveQqList does not use " << name;
 }
 
 }  // namespace
