@@ -687,7 +687,10 @@ QStringList AbsencesListedAsStored(PlanRun& run, frmCheck& window)
 // 张三's 早班 absence deleted by hand (the row chosen, then 删除); the
 // operator's retry is 删除 again without choosing anything, as the box
 // "保存未确认" invites; the next ordinary action deletes 李四's.
-class AbsenceDeleteRun final : public RevisionScenario {
+// A save of the day's absence list, its three absences (PutAbsences) shown
+// on the window's absence tab: once nothing is kept, the grid lists them as
+// stored.
+class AbsenceListScenario : public RevisionScenario {
 public:
     void setUp(PlanRun& run) override
     {
@@ -700,6 +703,11 @@ public:
         m_window->KqTab()->setCurrentIndex(1);
         return loaded;
     }
+    QStringList invariants(PlanRun& run) override { return AbsencesListedAsStored(run, *m_window); }
+};
+
+class AbsenceDeleteRun final : public AbsenceListScenario {
+public:
     Reported act(PlanRun& run) override
     {
         const int mark = run.mark();
@@ -723,7 +731,6 @@ public:
                   absence_col::kNumber);
         clickDelete();
     }
-    QStringList invariants(PlanRun& run) override { return AbsencesListedAsStored(run, *m_window); }
     QStringList attemptLogged() const override { return {QStringLiteral("手工删除缺勤记录操作")}; }
     // 李四's absence deleted first: a 删除 that settles the kept delete ends
     // there (told), so the clerk, seeing 李四's still listed, deletes it again.
@@ -749,17 +756,11 @@ private:
 
 // 李四's absence revised to 旷工 (缺勤类别 clicked); the next ordinary action
 // revises 张三's 午班 the same way.
-class AbsenceClassRevision final : public RevisionScenario {
+class AbsenceClassRevision final : public AbsenceListScenario {
 public:
-    void setUp(PlanRun& run) override
-    {
-        RevisionScenario::setUp(run);
-        PutAbsences(run);
-    }
     Reported load(PlanRun& run) override
     {
-        const Reported loaded = RevisionScenario::load(run);
-        m_window->KqTab()->setCurrentIndex(1);
+        const Reported loaded = AbsenceListScenario::load(run);
         m_window->Qqlb()->setCurrentText(QStringLiteral("旷工"));
         return loaded;
     }
@@ -775,7 +776,6 @@ public:
         (void)run;
         revise(QStringLiteral("0001"), QStringLiteral("午班"), absence_col::kClass);
     }
-    QStringList invariants(PlanRun& run) override { return AbsencesListedAsStored(run, *m_window); }
     bool asksBeforeStoringAgain() const override { return true; }
     // 张三's 午班 revised first.
     bool otherRecord(PlanRun& run) override

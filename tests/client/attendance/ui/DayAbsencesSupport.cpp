@@ -1,6 +1,7 @@
 #include "tests/client/attendance/ui/DayAbsencesSupport.h"
 
 #include "client/attendance/rules/WholeItemRecords.h"
+#include "client/core/LoginSession.h"
 #include "client/common/ui/GridSort.h"
 #include "client/personnel/rules/StaffDatabases.h"
 #include "client/widgets/FlexGrid.h"
@@ -48,6 +49,18 @@ AbsenceOf Bing()
 {
     return {QStringLiteral("0002"), QStringLiteral("李四"), QStringLiteral("早班"), QStringLiteral("事假"),
             QStringLiteral("1.0"), QStringLiteral("丙")};
+}
+
+AbsenceOf Ding()
+{
+    return {QStringLiteral("0001"), QStringLiteral("张三"), QStringLiteral("早班"), QStringLiteral("病假"),
+            QStringLiteral("1.0"), QStringLiteral("丁")};
+}
+
+AbsenceOf Wu()
+{
+    return {QStringLiteral("0001"), QStringLiteral("张三"), QStringLiteral("午班"), QStringLiteral("事假"),
+            QStringLiteral("1.0"), QStringLiteral("戊")};
 }
 
 QString AbsenceListOf(const QList<AbsenceOf>& absences)
@@ -229,6 +242,45 @@ QStringList AbsenceWindow::listed()
     for (int r = 1; r < grid().Rows(); ++r)
         rows.append(Row(grid().Matrix().RowData(r), grid().Matrix().RowTexts(r)));
     return rows;
+}
+
+AbsenceDayRun::AbsenceDayRun() : m_previousName(CurrentSession().userName) {}
+
+AbsenceDayRun::~AbsenceDayRun()
+{
+    desk.reset();
+    CurrentSession().userName = m_previousName;
+}
+
+void AbsenceDayRun::start()
+{
+    ASSERT_TRUE(run.ready());
+    PutAbsenceDay(run.inspector(), {Jia(), Yi(), Bing()});
+    run.clock().set(QDateTime(QDate(2027, 3, 10), QTime(9, 0)));
+    CurrentSession().userName = QStringLiteral("王经理");
+    run.login().setUserName(QStringLiteral("王经理"));
+}
+
+AbsenceWindow& AbsenceDayRun::open()
+{
+    desk = std::make_unique<AbsenceWindow>(api);
+    return *desk;
+}
+
+AbsenceWindow& AbsenceDayRun::reopen(bool restart)
+{
+    desk.reset();
+    if (restart)
+        run.restartKeeper();
+    return open();
+}
+
+QStringList AbsenceDayRun::alertsSince(int mark) const
+{
+    QStringList texts;
+    for (int i = mark; i < notifier.alerts.size(); ++i)
+        texts.append(AlertText(notifier.alerts.at(i)));
+    return texts;
 }
 
 QString AlertText(const RecordingPopupNotifier::Alert& alert)

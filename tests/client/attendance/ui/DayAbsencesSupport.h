@@ -42,6 +42,9 @@ struct AbsenceOf {
 AbsenceOf Jia();
 AbsenceOf Yi();
 AbsenceOf Bing();
+// Absences a clerk adds: 丁 (张三 早班 病假), 戊 (张三 午班 事假).
+AbsenceOf Ding();
+AbsenceOf Wu();
 // The list's text as a desk stores it: element i + 1 for absence i.
 QString AbsenceListOf(const QList<AbsenceOf>& absences);
 // The staff and the day, written through `api`.
@@ -94,6 +97,31 @@ public:
 
 private:
     std::unique_ptr<frmCheck> m_window;
+};
+
+// One run over the day: the in-process server with the day written
+// (甲, 乙, 丙), the clerk's window over the run's counted connection (through
+// RefusingWrites), the operator 王经理 on 2027-03-10.
+class AbsenceDayRun {
+public:
+    AbsenceDayRun();
+    ~AbsenceDayRun();
+    // The day written and the operator set: called before anything else.
+    void start();
+    AbsenceWindow& open();
+    // The window closed and opened again; with `restart`, the program
+    // started again in between (its keeper read anew from its file).
+    AbsenceWindow& reopen(bool restart);
+    // The alerts' own texts since the mark (an alert count).
+    QStringList alertsSince(int mark) const;
+
+    PlanRun run;
+    RefusingWrites api{run.api()};
+    RecordingPopupNotifier notifier;
+    std::unique_ptr<AbsenceWindow> desk;
+
+private:
+    QString m_previousName;
 };
 
 // An alert's own text, its title line aside.

@@ -85,18 +85,6 @@ QList<Outcome> OutcomesOf(Click c)
     return {O::Saved, O::LostStanding, O::LostNotWritten, O::UnknownAgain, O::Changed, O::Failed};
 }
 
-AbsenceOf Ding()
-{
-    return {QStringLiteral("0001"), QStringLiteral("张三"), QStringLiteral("早班"), QStringLiteral("病假"),
-            QStringLiteral("1.0"), QStringLiteral("丁")};
-}
-
-AbsenceOf Wu()
-{
-    return {QStringLiteral("0001"), QStringLiteral("张三"), QStringLiteral("午班"), QStringLiteral("事假"),
-            QStringLiteral("1.0"), QStringLiteral("戊")};
-}
-
 // The column a revision click revises, and the value it takes.
 int ColumnOf(Click c)
 {
@@ -355,25 +343,15 @@ QStringList Unnamed(const QStringList& rows)
     return Sorted(cells);
 }
 
-class Case {
+class Case : AbsenceDayRun {
 public:
-    Case(Click click, Outcome outcome, Next next) : m_click(click), m_outcome(outcome), m_next(next)
-    {
-        previousName = CurrentSession().userName;
-        CurrentSession().userName = QStringLiteral("王经理");
-    }
-    ~Case()
-    {
-        m_desk.reset();
-        CurrentSession().userName = previousName;
-    }
+    Case(Click click, Outcome outcome, Next next) : m_click(click), m_outcome(outcome), m_next(next) {}
 
-    void run()
+    void check()
     {
-        ASSERT_TRUE(m_run.ready());
-        PutAbsenceDay(m_run.inspector(), {Jia(), Yi(), Bing()});
-        m_run.clock().set(QDateTime(QDate(2027, 3, 10), QTime(9, 0)));
-        m_run.login().setUserName(QStringLiteral("王经理"));
+        start();
+        if (::testing::Test::HasFatalFailure())
+            return;
         open();
         if (m_outcome == Outcome::Changed || m_outcome == Outcome::Gone)
             elsewhere();
@@ -382,50 +360,45 @@ public:
         act();
         if (m_outcome == Outcome::LostStanding || m_outcome == Outcome::LostNotWritten ||
             m_outcome == Outcome::UnknownAgain)
-            ASSERT_TRUE(m_run.channel().leftUnknown());
+            ASSERT_TRUE(run.channel().leftUnknown());
 
-        const int mark = m_run.mark();
-        const int alerts = int(m_notifier.alerts.size());
+        const int mark = run.mark();
+        const int alerts = int(notifier.alerts.size());
         nextClick();
         const Expected expected = Expect(m_click, m_outcome, m_next);
-        EXPECT_EQ(Unnamed(StoredAbsences(m_run.inspector())), Rows(expected.stored));
-        EXPECT_EQ(m_run.messagesSince(mark), expected.boxes);
-        QStringList alerted;
-        for (int i = alerts; i < m_notifier.alerts.size(); ++i)
-            alerted.append(AlertText(m_notifier.alerts.at(i)));
-        EXPECT_EQ(alerted, expected.alerts);
+        EXPECT_EQ(Unnamed(StoredAbsences(run.inspector())), Rows(expected.stored));
+        EXPECT_EQ(run.messagesSince(mark), expected.boxes);
+        EXPECT_EQ(alertsSince(alerts), expected.alerts);
         // A click elsewhere went on unless a write stayed unknown.
         const bool wentOn = m_outcome != Outcome::UnknownAgain;
         const QString clocks = QStringLiteral("上班记录");
         if (m_next == Next::ClockRevision)
-            EXPECT_EQ(tavo::GetTagValue(m_run.inspector().ReadRecord(kAbsenceDayDb, clocks, kVisitorClockKey),
+            EXPECT_EQ(tavo::GetTagValue(run.inspector().ReadRecord(kAbsenceDayDb, clocks, kVisitorClockKey),
                                         QStringLiteral("考勤功能")),
                       wentOn ? QStringLiteral("下班") : QStringLiteral("上班"));
         if (m_next == Next::AutoCheck)
-            EXPECT_EQ(tavo::GetTagValue(m_run.inspector().ReadRecord(kAbsenceDayDb, clocks, QStringLiteral("270309090000")),
+            EXPECT_EQ(tavo::GetTagValue(run.inspector().ReadRecord(kAbsenceDayDb, clocks, QStringLiteral("270309090000")),
                                         QStringLiteral("标记")),
                       wentOn ? QStringLiteral("删除") : QString());
         if (m_next == Next::SaveStatistics)
-            EXPECT_EQ(m_run.inspector().ReadRecord(AttendanceStatsDayDb(QStringLiteral("2027-03-09")), QString(),
+            EXPECT_EQ(run.inspector().ReadRecord(AttendanceStatsDayDb(QStringLiteral("2027-03-09")), QString(),
                                                    kDayStatsItem)
                           .contains(QStringLiteral("0003")),
                       wentOn);
         // Nothing kept: the grid lists what is stored, each row named by its
         // element (a revision refused over an element gone is listed as
         // before, as the clock grid lists it).
-        if (m_run.keeper().entries(AttendanceCheckScope()).isEmpty() && m_outcome != Outcome::Gone)
-            EXPECT_EQ(Sorted(m_desk->listed()), Sorted(StoredAbsences(m_run.inspector())));
+        if (run.keeper().entries(AttendanceCheckScope()).isEmpty() && m_outcome != Outcome::Gone)
+            EXPECT_EQ(Sorted(desk->listed()), Sorted(StoredAbsences(run.inspector())));
     }
 
 private:
-    void open() { m_desk = std::make_unique<AbsenceWindow>(m_api); }
-
     // Another workstation's delete before the click: of 丙 (an add or a
     // delete then refused), of 甲 (the revised element then holds 丙), of 甲
     // and 乙 (the revised element gone).
     void elsewhere()
     {
-        std::unique_ptr<DeskConnection> other = m_run.connectDesk();
+        std::unique_ptr<DeskConnection> other = run.connectDesk();
         ASSERT_TRUE(other);
         other->act([&] {
             AbsenceWindow b(other->api());
@@ -441,10 +414,10 @@ private:
     {
         switch (m_click) {
         case Click::Add:
-            m_desk->fillAdd(Ding());
+            desk->fillAdd(Ding());
             break;
         case Click::Delete:
-            m_desk->choose(1);
+            desk->choose(1);
             break;
         default:
             break;
@@ -457,13 +430,13 @@ private:
         switch (m_outcome) {
         case Outcome::LostStanding:
         case Outcome::UnknownAgain:
-            m_run.channel().leaveUnknown(word, WriteSettleTiming().reads);
+            run.channel().leaveUnknown(word, WriteSettleTiming().reads);
             break;
         case Outcome::LostNotWritten:
-            m_run.channel().leaveUnknown(word, WriteSettleTiming().reads, Fault::Refused);
+            run.channel().leaveUnknown(word, WriteSettleTiming().reads, Fault::Refused);
             break;
         case Outcome::Failed:
-            m_api.refuse = 2;
+            api.refuse = 2;
             break;
         default:
             break;
@@ -474,16 +447,16 @@ private:
     {
         switch (m_click) {
         case Click::Add:
-            m_desk->clickAdd();
+            desk->clickAdd();
             break;
         case Click::Delete:
-            m_desk->clickDelete();
+            desk->clickDelete();
             break;
         case Click::Generate:
-            m_desk->generate(m_run.sink());
+            desk->generate(run.sink());
             break;
         default:
-            m_desk->revise(2, ColumnOf(m_click), ValueOf(m_click));
+            desk->revise(2, ColumnOf(m_click), ValueOf(m_click));
             break;
         }
     }
@@ -493,7 +466,7 @@ private:
     void armUnknownAgain()
     {
         if (m_outcome == Outcome::UnknownAgain)
-            m_run.channel().leaveUnknown(cmd::kReadRecord, WriteSettleTiming().reads - 1, Fault::Refused);
+            run.channel().leaveUnknown(cmd::kReadRecord, WriteSettleTiming().reads - 1, Fault::Refused);
     }
 
     void nextClick()
@@ -503,25 +476,25 @@ private:
         case Next::OtherRow:
             break;
         case Next::DayAgain:
-            m_desk->dayAgain();
+            desk->dayAgain();
             break;
         case Next::Sort:
-            m_desk->sortByNumber();
+            desk->sortByNumber();
             break;
         case Next::Reopened:
         case Next::Restarted:
-            m_desk.reset();
+            desk.reset();
             if (m_next == Next::Restarted)
-                m_run.restartKeeper();
+                run.restartKeeper();
             armUnknownAgain();
             open();
             break;
         case Next::ClockRevision:
         case Next::AutoCheck:
-            m_desk->window().KqTab()->setCurrentIndex(0);
+            desk->window().KqTab()->setCurrentIndex(0);
             break;
         case Next::SaveStatistics: {
-            frmCheck& w = m_desk->window();
+            frmCheck& w = desk->window();
             w.KqTab()->setCurrentIndex(2);
             ClickAt(w.FreshTj(), w.FreshTj()->rect().center());
             break;
@@ -535,29 +508,29 @@ private:
         switch (m_click) {
         case Click::Add:
             if (m_next == Next::OtherRow)
-                m_desk->fillAdd(Wu());
+                desk->fillAdd(Wu());
             else if (reopened)
-                m_desk->fillAdd(Ding());
-            m_desk->clickAdd();
+                desk->fillAdd(Ding());
+            desk->clickAdd();
             break;
         case Click::Delete:
             if (m_next == Next::OtherRow)
-                m_desk->choose(m_desk->rowOf(Yi()));
-            m_desk->clickDelete();
+                desk->choose(desk->rowOf(Yi()));
+            desk->clickDelete();
             break;
         case Click::Generate:
             if (m_next == Next::OtherRow) {
-                m_desk->choose(m_desk->rowOf(QStringLiteral("0002"), QStringLiteral("早班")));
-                m_desk->clickDelete();
+                desk->choose(desk->rowOf(QStringLiteral("0002"), QStringLiteral("早班")));
+                desk->clickDelete();
             } else {
-                m_desk->generate(m_run.sink());
+                desk->generate(run.sink());
             }
             break;
         default: {
             const AbsenceOf of = m_next == Next::OtherRow ? Bing() : Yi();
-            const int row = m_desk->rowOf(of.number, of.shift);
+            const int row = desk->rowOf(of.number, of.shift);
             if (row > 0)
-                m_desk->revise(row, ColumnOf(m_click), ValueOf(m_click));
+                desk->revise(row, ColumnOf(m_click), ValueOf(m_click));
             break;
         }
         }
@@ -566,7 +539,7 @@ private:
     // The clicks elsewhere in the window that settle what it kept.
     bool clickElsewhere()
     {
-        frmCheck& w = m_desk->window();
+        frmCheck& w = desk->window();
         switch (m_next) {
         case Next::ClockRevision: {
             FlexGrid& clocks = *w.Kqqd();
@@ -579,7 +552,7 @@ private:
             ClickAt(w.AutoChk(), w.AutoChk()->rect().center());
             return true;
         case Next::SaveStatistics:
-            m_run.sink().answers = {tavo::ui::MsgAnswer::Yes};
+            run.sink().answers = {tavo::ui::MsgAnswer::Yes};
             ClickAt(w.SaveTj(), w.SaveTj()->rect().center());
             return true;
         default:
@@ -590,11 +563,6 @@ private:
     Click m_click;
     Outcome m_outcome;
     Next m_next;
-    PlanRun m_run;
-    RefusingWrites m_api{m_run.api()};
-    RecordingPopupNotifier m_notifier;
-    std::unique_ptr<AbsenceWindow> m_desk;
-    QString previousName;
 };
 
 using Row = std::tuple<Click, Next>;
@@ -606,7 +574,7 @@ TEST_P(DayAbsencesTable, TheListStoredAndWhatTheClerkIsToldAfterEachOutcomeAndTh
     const auto [click, next] = GetParam();
     for (const Outcome outcome : OutcomesOf(click)) {
         SCOPED_TRACE(NameOf(outcome));
-        Case(click, outcome, next).run();
+        Case(click, outcome, next).check();
     }
 }
 

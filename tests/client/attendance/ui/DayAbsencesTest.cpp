@@ -30,18 +30,6 @@ const QString kListName = QStringLiteral("03-09的缺勤记录");
 const QString kFailedText = QStringLiteral("缺勤记录保存失败!");
 const QString kRevisionFailed = QStringLiteral("记录修改失败!");
 
-AbsenceOf Ding()
-{
-    return {QStringLiteral("0001"), QStringLiteral("张三"), QStringLiteral("早班"), QStringLiteral("病假"),
-            QStringLiteral("1.0"), QStringLiteral("丁")};
-}
-
-AbsenceOf Wu()
-{
-    return {QStringLiteral("0001"), QStringLiteral("张三"), QStringLiteral("午班"), QStringLiteral("事假"),
-            QStringLiteral("1.0"), QStringLiteral("戊")};
-}
-
 // "1 0003/早班/事假/1.0/甲": as listed() and StoredAbsences() show a row.
 QString Shown(int element, const AbsenceOf& a)
 {
@@ -58,37 +46,10 @@ QStringList Named(const QList<AbsenceOf>& absences)
     return rows;
 }
 
-class DayAbsences : public ::testing::Test {
+class DayAbsences : public ::testing::Test, protected AbsenceDayRun {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(run.ready());
-        PutAbsenceDay(run.inspector(), {Jia(), Yi(), Bing()});
-        run.clock().set(QDateTime(QDate(2027, 3, 10), QTime(9, 0)));
-        previousName = CurrentSession().userName;
-        CurrentSession().userName = QStringLiteral("王经理");
-        run.login().setUserName(QStringLiteral("王经理"));
-    }
-    void TearDown() override
-    {
-        desk.reset();
-        CurrentSession().userName = previousName;
-    }
+    void SetUp() override { start(); }
 
-    AbsenceWindow& open()
-    {
-        desk = std::make_unique<AbsenceWindow>(api);
-        return *desk;
-    }
-    // The window closed and opened again; with `restart`, the program
-    // started again in between (its keeper read anew from its file).
-    AbsenceWindow& reopen(bool restart)
-    {
-        desk.reset();
-        if (restart)
-            run.restartKeeper();
-        return open();
-    }
     // The next write of that word: served and its reply lost (standing), or
     // refused (not written), and the reads that would settle it refused.
     void leaveUnknown(const QString& word, Fault fault = Fault::Lost)
@@ -96,13 +57,6 @@ protected:
         run.channel().leaveUnknown(word, WriteSettleTiming().reads, fault);
     }
     QStringList stored() { return StoredAbsences(run.inspector()); }
-    QStringList alertsSince(int mark) const
-    {
-        QStringList texts;
-        for (int i = mark; i < notifier.alerts.size(); ++i)
-            texts.append(AlertText(notifier.alerts.at(i)));
-        return texts;
-    }
     int logged(const QString& content)
     {
         int n = 0;
@@ -110,12 +64,6 @@ protected:
             n += record.content == content ? 1 : 0;
         return n;
     }
-
-    PlanRun run;
-    RefusingWrites api{run.api()};
-    RecordingPopupNotifier notifier;
-    std::unique_ptr<AbsenceWindow> desk;
-    QString previousName;
 };
 
 // The clerk deletes 王五's 早班 (row 1); the reply of its store is lost, or
