@@ -80,26 +80,41 @@ void AppendElement(QString& text, const QString& name, const QString& value)
     text += tavo::OpenTag(name) + value + tavo::CloseTag(name);
 }
 
+// A row's element: its non-empty cells of columns 1 to 8, tagged by their
+// captions, made safe for a record.
+QString RowElement(const QStringList& row)
+{
+    const QStringList& headers = AbsenceGridHeaders();
+    QString element;
+    for (int c = 1; c < headers.size(); ++c) {
+        const QString cell = tavo::SanitizeFieldText(row.value(c));
+        if (!cell.isEmpty())
+            AppendElement(element, headers.at(c), cell);
+    }
+    return element;
+}
+
 }  // namespace
 
 QString AbsenceListText(const QList<QStringList>& rows)
 {
     // Every element and tag is missing where it is set: appended in one pass
     // (set one by one, each would search the list built so far).
-    const QStringList& headers = AbsenceGridHeaders();
     QString list;
-    QString row;
     for (int i = 0; i < rows.size(); ++i) {
-        row.clear();
-        for (int c = 1; c < headers.size(); ++c) {
-            const QString cell = tavo::SanitizeFieldText(rows.at(i).value(c));
-            if (!cell.isEmpty())
-                AppendElement(row, headers.at(c), cell);
-        }
+        const QString row = RowElement(rows.at(i));
         if (!row.isEmpty())
             AppendElement(list, QString::number(i + 1), row);
     }
     return list;
+}
+
+QString AbsenceListCanonical(const QString& list)
+{
+    QString canonical;
+    for (const ItemRecord& record : WholeItemRecords(list))
+        AppendElement(canonical, record.key, RowElement(AbsenceRowOf(record.value)));
+    return canonical;
 }
 
 QString AbsenceListDatabase(const QString& day)
@@ -133,10 +148,10 @@ QString AbsenceListSubject(AbsenceListChange change, const QString& added)
 KeptAbsenceListStore KeptAbsenceListStoreOf(const QString& subject)
 {
     if (subject.startsWith(kAddedSubject))
-        return {AbsenceListChange::Add, subject.mid(kAddedSubject.size()), true};
+        return {AbsenceListChange::Add, subject.mid(kAddedSubject.size())};
     if (subject == kGeneratedSubject)
-        return {AbsenceListChange::Generation, QString(), true};
-    return {AbsenceListChange::Delete, QString(), subject == kDeletedSubject};
+        return {AbsenceListChange::Generation, QString()};
+    return {AbsenceListChange::Delete, QString()};
 }
 
 AbsenceStore StoreAbsenceList(ProtocolApi& api, const QString& day, const AbsenceListStore& store,
@@ -163,8 +178,9 @@ AbsenceStore StoreAbsenceList(ProtocolApi& api, const QString& day, const Absenc
         // Kept with the list it was stored over: found neither, another
         // desk changed the list meanwhile.
         if (pending)
-            pending->keep({database, QString(), kAbsenceItem, store.list, store.over}, std::nullopt,
-                          AbsenceListSubject(store.change, store.added));
+            pending->keep({database, QString(), kAbsenceItem, store.list,
+                           store.over ? std::optional<QString>(AbsenceListCanonical(*store.over)) : std::nullopt},
+                          std::nullopt, AbsenceListSubject(store.change, store.added));
         return AbsenceStore::Unconfirmed;
     case WriteState::NotWritten:
     case WriteState::Conflict:

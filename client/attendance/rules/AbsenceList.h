@@ -74,6 +74,12 @@ QString NormaliseAbsenceAmount(const QString& typed, const QString& leaveClass);
 // SetTagValue lays it out, built in one pass.
 QString AbsenceListText(const QList<QStringList>& rows);
 
+// The list as its elements make it: each element under its own name, in
+// the text's order, its tags of the grid's columns laid out as
+// AbsenceListText lays them out. Two texts of one list give the same text,
+// whatever their layout (a desk's own revision spliced in, the server's).
+QString AbsenceListCanonical(const QString& list);
+
 // The day database of the list: "" unless day is a ten-character date.
 QString AbsenceListDatabase(const QString& day);
 
@@ -108,19 +114,19 @@ struct AbsenceListStore {
 // SaveQqList's store: makes sure the item exists, then writes the whole item
 // in one write (once more when known not written; WholeItemStore.h). An
 // empty list replaces the item by an empty one. A store that cannot be
-// settled is kept in pending, when given, with what it stood over and the
-// click that made it (AbsenceListSubject), so that its settling knows it.
+// settled is kept in pending, when given, with what it stood over (its
+// AbsenceListCanonical) and the click that made it (AbsenceListSubject), so
+// that its settling knows it.
 AbsenceStore StoreAbsenceList(ProtocolApi& api, const QString& day, const AbsenceListStore& store,
                               UnconfirmedWrites* pending = nullptr);
 
 // A kept store of the day's list as its subject names it: the click that
 // made it and, for an add, the element its absence is stored as. An entry of
 // an older program names an add alone ("added N"); one that names nothing
-// was a delete or a generation (`known` false).
+// (its delete or generation) reads as a delete.
 struct KeptAbsenceListStore {
     AbsenceListChange change = AbsenceListChange::Delete;
     QString added;
-    bool known = false;
 };
 QString AbsenceListSubject(AbsenceListChange change, const QString& added);
 KeptAbsenceListStore KeptAbsenceListStoreOf(const QString& subject);

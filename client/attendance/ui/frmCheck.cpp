@@ -998,7 +998,12 @@ std::optional<KeptFound> frmCheck::keptListFound(const KeptWrite& e, const Write
         }
         return KeptFound{WholeListName(e.database, kAbsenceItem), true, std::nullopt};
     };
-    switch (found.state) {
+    // The list it was stored over, in whatever layout it stands, is not
+    // another desk's.
+    WriteState state = found.state;
+    if (state == WriteState::Conflict && e.beforeIs(AbsenceListCanonical(found.current)))
+        state = WriteState::NotWritten;
+    switch (state) {
     case WriteState::Written:
         listFound();
         return standing(found.current);

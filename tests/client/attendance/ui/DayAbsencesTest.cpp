@@ -270,9 +270,17 @@ TEST_F(DayAbsences, AnUnconfirmedAddOrDeleteIsMadeAgainOnlyWhileTheGridShowsIt)
         bool dayAgain;
         QStringList told;
         QList<AbsenceOf> stands;
+        bool revisedFirst = false;  // 乙's note revised, stored, before the add
     };
     const QString question = QStringLiteral("上次未确认的张三的缺勤（早班）已经保存（操作员：王经理）。本次是否另记一笔？");
+    AbsenceOf yi = Yi();
+    yi.note = QStringLiteral("核实");
     const QList<Case> cases{
+        {"add after a revision of its own, the grid still showing it", true, false,
+         {KeptSaveFoundText(QStringLiteral("张三的缺勤（早班）")), question, kNotSavedThisTime},
+         {Jia(), yi, Bing(), Ding()}, true},
+        {"add after a revision of its own, the day chosen again", true, true, {KeptSaveNotFoundText(kListName)},
+         {Jia(), yi, Bing(), Ding()}, true},
         {"add, the day chosen again", true, true, {KeptSaveNotFoundText(kListName)}, {Jia(), Yi(), Bing(), Ding()}},
         {"delete, the day chosen again", false, true, {KeptSaveNotFoundText(kListName)}, {Jia(), Yi(), Bing()}},
         {"add, the grid still showing it", true, false,
@@ -284,6 +292,8 @@ TEST_F(DayAbsences, AnUnconfirmedAddOrDeleteIsMadeAgainOnlyWhileTheGridShowsIt)
         run.inspector().WriteRecord(kAbsenceDayDb, QString(), kAbsenceItem, AbsenceListOf({Jia(), Yi(), Bing()}));
         run.keeper().forgetToldBefore(QDate(2027, 3, 11));
         AbsenceWindow& w = open();
+        if (c.revisedFirst)
+            w.revise(2, absence_col::kNote, yi.note);
         if (c.add)
             w.fillAdd(Ding());
         else
@@ -293,7 +303,7 @@ TEST_F(DayAbsences, AnUnconfirmedAddOrDeleteIsMadeAgainOnlyWhileTheGridShowsIt)
         ASSERT_TRUE(run.channel().leftUnknown());
         if (c.dayAgain) {
             w.dayAgain();
-            EXPECT_EQ(w.listed(), Named({Jia(), Yi(), Bing()}));
+            EXPECT_EQ(w.listed(), Named({Jia(), c.revisedFirst ? yi : Yi(), Bing()}));
             w.choose(1);
         }
         const int mark = run.mark();
@@ -301,6 +311,49 @@ TEST_F(DayAbsences, AnUnconfirmedAddOrDeleteIsMadeAgainOnlyWhileTheGridShowsIt)
         EXPECT_EQ(run.messagesSince(mark), c.told);
         EXPECT_EQ(stored(), Named(c.stands));
         EXPECT_EQ(w.listed(), Named(c.stands));
+        EXPECT_TRUE(run.keeper().entries(AttendanceCheckScope()).isEmpty());
+        desk.reset();
+    }
+}
+
+// An add of 丁 that never arrived, unconfirmed; another desk then deletes
+// 丙. However the clerk comes back (his next add in the same window, the
+// window opened again, the program started again), the kept add is told as
+// another desk's change, never stored over it, and the list is listed as it
+// stands; his add made again is stored on it.
+TEST_F(DayAbsences, AKeptStoreOverAListChangedElsewhereIsToldSoHoweverTheClerkComesBack)
+{
+    for (const int reopened : {0, 1, 2}) {
+        SCOPED_TRACE(reopened);
+        run.inspector().WriteRecord(kAbsenceDayDb, QString(), kAbsenceItem, AbsenceListOf({Jia(), Yi(), Bing()}));
+        AbsenceWindow* w = &open();
+        w->fillAdd(Ding());
+        leaveUnknown(cmd::kReplaceRecord, Fault::Refused);
+        w->clickAdd();
+        ASSERT_TRUE(run.channel().leftUnknown());
+        std::unique_ptr<DeskConnection> other = run.connectDesk();
+        ASSERT_TRUE(other);
+        other->act([&] {
+            AbsenceWindow b(other->api());
+            b.choose(3);
+            b.clickDelete();
+        });
+        ASSERT_EQ(stored(), Named({Jia(), Yi()}));
+
+        const int mark = run.mark();
+        if (reopened > 0) {
+            w = &reopen(reopened == 2);
+            w->fillAdd(Ding());
+        }
+        // Told, listed as it stands: the click that settled it ends there.
+        w->clickAdd();
+        EXPECT_EQ(run.messagesSince(mark), QStringList{kAbsenceChangedText});
+        if (reopened == 0)
+            EXPECT_EQ(stored(), Named({Jia(), Yi()}));
+        if (reopened == 0)
+            w->clickAdd();
+        EXPECT_EQ(stored(), Named({Jia(), Yi(), Ding()}));
+        EXPECT_EQ(w->listed(), Named({Jia(), Yi(), Ding()}));
         EXPECT_TRUE(run.keeper().entries(AttendanceCheckScope()).isEmpty());
         desk.reset();
     }
