@@ -1067,24 +1067,23 @@ void frmCheck::tellAbsencesSettled()
         tellUnread(kDayUnread);
 }
 
-void frmCheck::settleShownStoreElsewhere()
+bool frmCheck::settleShownStoreElsewhere()
 {
     if (!m_shownStore || m_pending.find(m_shownStore->database, QString(), kAbsenceItem))
-        return;
-    // Settled by another copy of the program on this workstation: judged
-    // here from what stands, as the grid no longer shows a store still kept.
+        return true;
+    // Settled by another window or copy of the program on this workstation:
+    // judged here from what stands, as a store the grid no longer shows.
     const KeptWrite kept = m_shownStore->kept;
     const WriteSettlement found =
         SettleByDigest(m_api, kept.database, kept.item, kept.key, kept.sent, kept.before, kept.elements);
-    if (found.state == WriteState::Unknown) {
-        m_settling.shownUnknown = true;
-        return;
-    }
+    if (found.state == WriteState::Unknown)
+        return false;
     m_shownStore.reset();
     QList<KeptFound> told;
     if (const std::optional<KeptFound> f = keptListFound(kept, found))
         told.append(*f);
     TellKeptFound(told, this);
+    return true;
 }
 
 frmCheck::ClickSettling frmCheck::settlePending(const KeptMadeByClick& madeByClick)
@@ -1092,10 +1091,9 @@ frmCheck::ClickSettling frmCheck::settlePending(const KeptMadeByClick& madeByCli
     QPointer<frmCheck> self(this);
     m_settling = {};
     m_settlingRereads = false;
-    settleShownStoreElsewhere();
+    bool unsettled = !settleShownStoreElsewhere();
     if (!self)
         return {};
-    bool unsettled = m_settling.shownUnknown;
     if (unsettled)
         tellUnconfirmed();
     else if (!m_pending.isEmpty() &&

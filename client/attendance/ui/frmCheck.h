@@ -182,8 +182,6 @@ public:
         // The elements whose rows the settling of their own kept revision
         // showed anew.
         QStringList revised;
-        // The grid shows a store of the day's list still not known to stand.
-        bool shownUnknown = false;
         // An absence click goes on.
         bool absencesGoOn() const { return settled && !refused && !failed; }
     };
@@ -250,9 +248,10 @@ private:
     // the day's list (kAbsenceChangedText), the list read again when a
     // settling could not list it from what it found.
     void tellAbsencesSettled();
-    // A store of the day's list that the grid shows, settled by another copy
-    // of the program meanwhile: judged here from what stands, as a settling.
-    void settleShownStoreElsewhere();
+    // A store of the day's list that the grid shows, settled by another
+    // window or copy of the program meanwhile: judged here from what stands,
+    // as a settling. False (nothing told) while it is still not known.
+    bool settleShownStoreElsewhere();
     void LoadDay();
     // The day's absence list read into its grid; the list known for the
     // window's stores. keepCurrent: the current row stays on its absence.

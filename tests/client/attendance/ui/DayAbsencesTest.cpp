@@ -359,6 +359,47 @@ TEST_F(DayAbsences, AKeptStoreOverAListChangedElsewhereIsToldSoHoweverTheClerkCo
     }
 }
 
+// An add of 丁 left unconfirmed in one window; another window of the
+// workstation (its keeper the same) opens on the day and settles it, telling
+// what it found. The first window, still showing the add as made, judges it
+// again from what stands at its next add: told as the other was, listed as
+// it stands, and the add goes on (asked about, when 丁 stands).
+TEST_F(DayAbsences, AStoreShownInOneWindowAndSettledByAnotherIsJudgedAgainFromWhatStands)
+{
+    const QString question = QStringLiteral("上次未确认的张三的缺勤（早班）已经保存（操作员：王经理）。本次是否另记一笔？");
+    struct Case {
+        const char* what;
+        Fault fault;
+        QString told;
+        QStringList again;
+    };
+    const QList<Case> cases{
+        {"standing", Fault::Lost, KeptSaveFoundText(QStringLiteral("张三的缺勤（早班）")), {question, kNotSavedThisTime}},
+        {"never arrived", Fault::Refused, KeptSaveNotFoundText(kListName), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        run.inspector().WriteRecord(kAbsenceDayDb, QString(), kAbsenceItem, AbsenceListOf({Jia(), Yi(), Bing()}));
+        run.keeper().forgetToldBefore(QDate(2027, 3, 11));
+        AbsenceWindow& first = open();
+        first.fillAdd(Ding());
+        leaveUnknown(cmd::kReplaceRecord, c.fault);
+        first.clickAdd();
+        ASSERT_TRUE(run.channel().leftUnknown());
+        int mark = run.mark();
+        {
+            AbsenceWindow second(api);
+            EXPECT_EQ(run.messagesSince(mark), QStringList{c.told});
+        }
+        mark = run.mark();
+        first.clickAdd();
+        EXPECT_EQ(run.messagesSince(mark), QStringList{c.told} + c.again);
+        EXPECT_EQ(stored(), Named({Jia(), Yi(), Bing(), Ding()}));
+        EXPECT_EQ(first.listed(), Named({Jia(), Yi(), Bing(), Ding()}));
+        desk.reset();
+    }
+}
+
 // Desk A lists 李四's 病假 and 事假 of his 早班 beside 王五's 早班 (甲).
 // Another desk deletes 甲, or revises the class of A's row's absence: A's
 // class revision of its 病假 row is judged by the absence the row listed
