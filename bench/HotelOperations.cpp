@@ -1,5 +1,8 @@
 #include "bench/HotelOperations.h"
 
+#include "client/attendance/rules/AbsenceList.h"
+#include "client/attendance/rules/AttendanceDayDb.h"
+#include "client/attendance/rules/WholeItemRecords.h"
 #include "client/attendance/ui/FrmKqCount.h"
 #include "client/attendance/ui/FrmTj.h"
 #include "client/attendance/ui/frmCheck.h"
@@ -594,6 +597,83 @@ void WriteDayStaff(ProtocolApi& api, int employees)
         Check(api.WriteRecord(summary, QString(), name, records.join(QStringLiteral("\r\n"))) == 0,
               "the staff of a department written");
     }
+}
+
+void WriteAbsenceDay(ProtocolApi& api, int employees)
+{
+    const QString detail = StaffDatabases::Detail();
+    api.CreateDatabase(detail);
+    const QString shift =
+        QStringLiteral("<01><班次名称>日班</班次名称><缺勤折算>1</缺勤折算><开始时间>08:00:00</开始时间><可提前>15</可提前>"
+                       "<结束时间>17:00:00</结束时间><可延迟>15</可延迟><考勤方式>常规</考勤方式>"
+                       "<星期设定>1111111</星期设定></01>");
+    const QString today = HotelCalendar::Today().toString(QStringLiteral("yyyy-MM-dd"));
+    QList<QStringList> absences;
+    for (int first = 0, department = 1; first < employees; first += kAbsenceStaffPerDepartment, ++department) {
+        const QString name = QStringLiteral("部门%1").arg(department, 3, 10, QLatin1Char('0'));
+        QStringList records;
+        for (int i = first; i < std::min(employees, first + kAbsenceStaffPerDepartment); ++i) {
+            const QString number = QStringLiteral("%1").arg(i + 1, 5, 10, QLatin1Char('0'));
+            const QString employee = QStringLiteral("员工") + number;
+            records.append(tavo::OpenTag(number) +
+                           QStringLiteral("<编号>%1</编号>\r\n<姓名>%2</姓名>\r\n<所在部门>%3</所在部门>\r\n<考勤时段>%4</考勤时段>")
+                               .arg(number, employee, name, shift) +
+                           tavo::CloseTag(number));
+            absences.append({QString(), number, employee, QStringLiteral("日班"), QStringLiteral("事假"),
+                             QStringLiteral("1.0"), QStringLiteral("没有任何考勤纪录,默认为事假"), CurrentSession().userName,
+                             today});
+        }
+        api.CreateItem(detail, name, QString());
+        Check(api.WriteRecord(detail, QString(), name, records.join(QStringLiteral("\r\n"))) == 0,
+              "the staff of a department written");
+    }
+    const QString day = AttendanceDayDb(HotelCalendar::AttendanceDay());
+    api.CreateDatabase(day);
+    api.CreateItem(day, kClockItem, QString());
+    api.CreateItem(day, kAbsenceItem, QString());
+    Check(api.WriteRecord(day, QString(), kAbsenceItem, AbsenceListText(absences)) == 0, "the day's absences written");
+}
+
+AbsenceClicks TimeAbsenceClicks(ServApi& api, CountingChannel& counter, FixedClock& clock, int absences)
+{
+    clock.set(QDateTime(HotelCalendar::Today(), QTime(9, 0)));
+    const QString day = AttendanceDayDb(HotelCalendar::AttendanceDay());
+    const auto stored = [&] { return RecordsInKeyOrder(api.ReadRecord(day, QString(), kAbsenceItem), true).size(); };
+    const auto timed = [&](const std::function<void()>& click) {
+        TakeShownMessages();
+        counter.reset();
+        QElapsedTimer timer;
+        timer.start();
+        click();
+        return AbsenceClick{timer.nsecsElapsed() / 1e9, counter.total(), counter.bytes()};
+    };
+    const auto workdays = [](const QString&, QString& weekday) {
+        weekday.clear();
+        return 0;
+    };
+    AbsenceClicks clicks;
+    {
+        frmCheck window(api, workdays);
+        FlexGrid& list = *window.KqqqQd();
+        Check(list.Rows() == absences + 1, "the day's absences are listed");
+        window.YgBh()->setCurrentIndex(0);
+        window.Qqbc()->setCurrentIndex(0);
+        window.Qqlb()->setCurrentText(QStringLiteral("病假"));
+        window.Qqzs()->setText(QStringLiteral("1"));
+        window.Qqsm()->setText(QStringLiteral("补假条"));
+        clicks.add = timed([&] { window.AddQq_Click(); });
+        Check(stored() == absences + 1 && list.Rows() == absences + 2, "the absence added is stored");
+        list.SetRow(list.Rows() - 1);
+        clicks.remove = timed([&] { window.DelQq_Click(); });
+        Check(stored() == absences && list.Rows() == absences + 1, "the absence deleted is stored");
+    }
+    {
+        frmCheck window(api, workdays);
+        clicks.generate = timed([&] { window.MakeQq_Click(); });
+        Check(stored() == absences && window.KqqqQd()->Rows() == absences + 1 && !window.Busy(),
+              "the generated list is stored");
+    }
+    return clicks;
 }
 
 double TimePeriodStatisticsDay(ProtocolApi& api, const QDate& day, int attended)

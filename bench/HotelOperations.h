@@ -8,6 +8,7 @@
 #pragma once
 
 #include "bench/HotelBuilder.h"
+#include "bench/HotelSite.h"
 
 #include <QDate>
 #include <QString>
@@ -83,6 +84,30 @@ void WriteDayStaff(ProtocolApi& api, int employees);
 // seconds of the run. The run must have summed `attended` attendances and
 // named no day.
 double TimePeriodStatisticsDay(ProtocolApi& api, const QDate& day, int attended);
+
+// The day's absence list of a staff of its own: `employees` in departments
+// of kAbsenceStaffPerDepartment in the staff detail (10,000 in fewer
+// departments than the shift grid reads), each with one 日班 of mode
+// 常规 every day; the attendance day (HotelCalendar::AttendanceDay) with
+// nobody clocked, and its absence list as 生成缺勤 makes it, one absence per
+// employee.
+inline constexpr int kAbsenceStaffPerDepartment = 250;
+void WriteAbsenceDay(ProtocolApi& api, int employees);
+// One click on the day's absence list: its seconds, round trips and bytes
+// (requests and replies).
+struct AbsenceClick {
+    double seconds = 0;
+    qint64 trips = 0;
+    qint64 bytes = 0;
+};
+struct AbsenceClicks {
+    AbsenceClick add, remove, generate;
+};
+// The revision window (考勤修订) opened on that day, untimed; then, timed
+// one by one, 增加 of an absence, 删除 of it, and, in the window opened
+// again, 生成缺勤 (answered Yes). Each must leave the list stored as it
+// lists it: `absences` and one, then `absences` twice.
+AbsenceClicks TimeAbsenceClicks(ServApi& api, CountingChannel& counter, FixedClock& clock, int absences);
 
 // The staff's message boxes answered as an operator would go on (Yes, Ok);
 // what was shown is kept, so a run that met an error can tell it.

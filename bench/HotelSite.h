@@ -21,7 +21,8 @@
 
 namespace hostra::bench {
 
-// Forwards every request and counts it, in all and by command word.
+// Forwards every request and counts it, in all and by command word, with
+// the bytes of the requests and replies as the wire carries them (GBK).
 class CountingChannel final : public CommandChannel {
 public:
     explicit CountingChannel(CommandChannel& inner) : m_inner(inner) {}
@@ -29,12 +30,14 @@ public:
 
     qint64 total() const { return m_total; }
     const QHash<QString, qint64>& byWord() const { return m_byWord; }
+    qint64 bytes() const { return m_bytes; }
     void reset();
 
 private:
     CommandChannel& m_inner;
     qint64 m_total = 0;
     QHash<QString, qint64> m_byWord;
+    qint64 m_bytes = 0;
 };
 
 // One connection, logged in: transport, exchange, counting channel and the

@@ -517,6 +517,88 @@ void BM_PeriodStatisticsDay(benchmark::State& state)
 }
 BENCHMARK(BM_PeriodStatisticsDay)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
+// --- The day's absence list at 1,000, 3,500 and 10,000 absences -----------
+
+// The lists' sizes; the cost per absence at the largest is set against the
+// smallest's.
+constexpr int kAbsenceLists[] = {1000, 3500, 10000};
+
+// A site of its own per size: that many employees, each one absence of the
+// day (nobody clocked in).
+struct AbsenceDaySite {
+    explicit AbsenceDaySite(int n) : absences(n), site(g_siteFolder) {}
+    int absences;
+    HotelSite site;
+    bool built = false;
+    QList<AbsenceClicks> runs;
+};
+
+std::vector<std::unique_ptr<AbsenceDaySite>>& AbsenceDays()
+{
+    static std::vector<std::unique_ptr<AbsenceDaySite>> sites;
+    return sites;
+}
+
+// The three clicks of a run, by name.
+const QList<QPair<const char*, AbsenceClick AbsenceClicks::*>>& AbsenceClickNames()
+{
+    static const QList<QPair<const char*, AbsenceClick AbsenceClicks::*>> names{
+        {"add", &AbsenceClicks::add}, {"delete", &AbsenceClicks::remove}, {"generate", &AbsenceClicks::generate}};
+    return names;
+}
+
+double MedianSeconds(const AbsenceDaySite& s, AbsenceClick AbsenceClicks::*click)
+{
+    QList<double> seconds;
+    for (const AbsenceClicks& run : s.runs)
+        seconds.append((run.*click).seconds);
+    return Median(seconds);
+}
+
+// Each run takes every size in turn, so all see the machine alike; the
+// iteration's time is the largest list's three clicks. The windows' opening
+// is not timed, the clicks are.
+void BM_AbsenceList(benchmark::State& state)
+{
+    Bench& b = *g_bench;
+    std::vector<std::unique_ptr<AbsenceDaySite>>& sites = AbsenceDays();
+    if (sites.empty())
+        for (const int n : kAbsenceLists)
+            sites.push_back(std::make_unique<AbsenceDaySite>(n));
+    const auto once = [&](AbsenceDaySite& s) {
+        if (!s.built) {
+            s.site.startEmpty();
+            WriteAbsenceDay(s.site.api(), s.absences);
+            s.site.keep(QStringLiteral("absences-%1").arg(s.absences));
+            s.built = true;
+            std::fprintf(stderr, "built the day of %d absences\n", s.absences);
+        }
+        SetProtocol(&s.site.api());
+        b.client.login.api = &s.site.api();
+        return TimeAbsenceClicks(s.site.api(), s.site.counter(), b.client.clock, s.absences);
+    };
+    for (auto& s : sites)
+        once(*s);
+    for (auto _ : state) {
+        double seconds = 0;
+        for (auto& s : sites) {
+            const AbsenceClicks run = once(*s);
+            s->runs.append(run);
+            seconds = run.add.seconds + run.remove.seconds + run.generate.seconds;
+        }
+        state.SetIterationTime(seconds);
+    }
+    const AbsenceDaySite& few = *sites.front();
+    const AbsenceDaySite& many = *sites.back();
+    for (const auto& [name, click] : AbsenceClickNames()) {
+        for (const auto& s : sites)
+            state.counters[std::string(name) + "_ms_" + std::to_string(s->absences)] = MedianSeconds(*s, click) * 1e3;
+        state.counters[std::string(name) + "_ratio"] =
+            (MedianSeconds(many, click) / many.absences) / (MedianSeconds(few, click) / few.absences);
+    }
+}
+BENCHMARK(BM_AbsenceList)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
 // --- The month's record list and the year's report at the extra-large hotel --
 
 // --extra-large: only these are run, with the small hotel as their baseline
@@ -788,6 +870,22 @@ void PrintSummary(const Bench& b)
         const double large = Median(rules.at(kManyEmployees)) / kManyEmployees;
         std::printf("attendance rules alone: %.2f us per employee at 500, %.2f us at 4,000 (%.2fx)\n", small * 1e6,
                     large * 1e6, large / small);
+    }
+    if (!AbsenceDays().empty() && !AbsenceDays().front()->runs.isEmpty()) {
+        const AbsenceDaySite& few = *AbsenceDays().front();
+        std::printf("\nthe day's absence list (one click each, the window open):\n%-10s %10s %10s %12s %10s %14s %9s\n",
+                    "click", "absences", "ms", "us/absence", "trips", "bytes", "x 1,000");
+        for (const auto& [name, click] : AbsenceClickNames()) {
+            const double perFew = MedianSeconds(few, click) / few.absences;
+            for (const auto& s : AbsenceDays()) {
+                const double seconds = MedianSeconds(*s, click);
+                const AbsenceClick& last = s->runs.last().*click;
+                const double ratio = (seconds / s->absences) / perFew;
+                std::printf("%-10s %10d %10.1f %12.2f %10lld %14lld %9.2f%s\n", name, s->absences, seconds * 1e3,
+                            seconds / s->absences * 1e6, static_cast<long long>(last.trips),
+                            static_cast<long long>(last.bytes), ratio, ratio > 1.3 ? "  (above 1.3x)" : "");
+            }
+        }
     }
     if (b.dayFew && b.dayMany && !b.dayFew->seconds.isEmpty() && !b.dayMany->seconds.isEmpty()) {
         const double few = Median(b.dayFew->seconds);

@@ -113,9 +113,10 @@ QList<Site> Sites(LoginState& login, const ClockService& clock)
          [=](ProtocolApi& api, const QString& filled) {
              QStringList row = AbsenceRowOf(filled);
              row[absence_col::kSeq] = QStringLiteral("1");
+             const QStringList listed = row;
              ReviseAbsenceCell(row, absence_col::kNote,
                                {{}, {}, QStringLiteral("补交病假条"), inputs.reviser, inputs.date});
-             return SaveAbsenceRevision(api, kDay, QStringLiteral("1"), row,
+             return SaveAbsenceRevision(api, kDay, QStringLiteral("1"), listed, row,
                                         ClickRevisedAbsenceColumns(absence_col::kNote)) == AbsenceRevisionWrite::Written;
          },
          QStringLiteral("缺勤折算"), QStringLiteral("缺勤说明"), QStringLiteral("补交病假条"),

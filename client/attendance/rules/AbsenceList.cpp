@@ -1,6 +1,7 @@
 #include "client/attendance/rules/AbsenceList.h"
 
 #include "client/attendance/rules/AttendanceDayDb.h"
+#include "client/attendance/rules/PeriodStatistics.h"
 #include "client/attendance/rules/WholeItemRecords.h"
 #include "client/attendance/rules/WholeItemStore.h"
 #include "client/common/rules/CmnGrdRules.h"
@@ -13,6 +14,8 @@
 #include "shared/text/TextUtil.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
 
 namespace hostra {
 
@@ -65,21 +68,53 @@ bool IsEmptyRow(const QStringList& row)
     return true;
 }
 
-QString AbsenceListText(const QList<QStringList>& rows)
+namespace {
+
+// An element missing from the text appended to it, after a line break when
+// the text holds one already: as SetTagValue appends a missing element,
+// without searching the text for it.
+void AppendElement(QString& text, const QString& name, const QString& value)
+{
+    if (!text.isEmpty())
+        text += QStringLiteral("\r\n");
+    text += tavo::OpenTag(name) + value + tavo::CloseTag(name);
+}
+
+// A row's element: its non-empty cells of columns 1 to 8, tagged by their
+// captions, made safe for a record.
+QString RowElement(const QStringList& row)
 {
     const QStringList& headers = AbsenceGridHeaders();
+    QString element;
+    for (int c = 1; c < headers.size(); ++c) {
+        const QString cell = tavo::SanitizeFieldText(row.value(c));
+        if (!cell.isEmpty())
+            AppendElement(element, headers.at(c), cell);
+    }
+    return element;
+}
+
+}  // namespace
+
+QString AbsenceListText(const QList<QStringList>& rows)
+{
+    // Every element and tag is missing where it is set: appended in one pass
+    // (set one by one, each would search the list built so far).
     QString list;
     for (int i = 0; i < rows.size(); ++i) {
-        QString row;
-        for (int c = 1; c < headers.size(); ++c) {
-            const QString cell = tavo::SanitizeFieldText(rows.at(i).value(c));
-            if (!cell.isEmpty())
-                row = tavo::ClientTag::SetTagValue(row, headers.at(c), cell);
-        }
+        const QString row = RowElement(rows.at(i));
         if (!row.isEmpty())
-            list = tavo::ClientTag::SetTagValue(list, QString::number(i + 1), row);
+            AppendElement(list, QString::number(i + 1), row);
     }
     return list;
+}
+
+QString AbsenceListCanonical(const QString& list)
+{
+    QString canonical;
+    for (const ItemRecord& record : WholeItemRecords(list))
+        AppendElement(canonical, record.key, RowElement(AbsenceRowOf(record.value)));
+    return canonical;
 }
 
 QString AbsenceListDatabase(const QString& day)
@@ -89,51 +124,141 @@ QString AbsenceListDatabase(const QString& day)
     return AttendanceDayDb(AttendanceDate(day));
 }
 
-QString AbsenceAddedSubject(const QString& element)
+namespace {
+
+const QString kAddedSubject = QStringLiteral("added ");
+const QString kDeletedSubject = QStringLiteral("deleted");
+const QString kGeneratedSubject = QStringLiteral("generated");
+
+}  // namespace
+
+QString AbsenceListSubject(AbsenceListChange change, const QString& added)
 {
-    return element.isEmpty() ? QString() : QStringLiteral("added ") + element;
+    switch (change) {
+    case AbsenceListChange::Add:
+        return kAddedSubject + added;
+    case AbsenceListChange::Delete:
+        return kDeletedSubject;
+    case AbsenceListChange::Generation:
+        break;
+    }
+    return kGeneratedSubject;
 }
 
-QString AbsenceAddedElement(const QString& subject)
+KeptAbsenceListStore KeptAbsenceListStoreOf(const QString& subject)
 {
-    const QString prefix = QStringLiteral("added ");
-    return subject.startsWith(prefix) ? subject.mid(prefix.size()) : QString();
+    if (subject.startsWith(kAddedSubject))
+        return {AbsenceListChange::Add, subject.mid(kAddedSubject.size())};
+    if (subject == kGeneratedSubject)
+        return {AbsenceListChange::Generation, QString()};
+    return {AbsenceListChange::Delete, QString()};
 }
 
-AbsenceStore StoreAbsenceList(ProtocolApi& api, const QString& day, const QList<QStringList>& rows,
-                              UnconfirmedWrites* pending, int added, const std::optional<QString>& known)
+AbsenceStore StoreAbsenceList(ProtocolApi& api, const QString& day, const AbsenceListStore& store,
+                              UnconfirmedWrites* pending)
 {
     const QString database = AbsenceListDatabase(day);
     if (database.isEmpty())
         return AbsenceStore::NotAddressed;
-    const QString list = AbsenceListText(rows);
     WriteState state = WriteState::NotWritten;
-    if (known) {
-        const ListStore stored = StoreListOver(api, CurrentLogin(), database, kAbsenceItem, *known, list);
+    if (store.over) {
+        const ListStore stored = StoreListOver(api, CurrentLogin(), database, kAbsenceItem, *store.over, store.list);
         if (stored.outcome == GuardedOutcome::Refused)
             return AbsenceStore::Changed;
         state = stored.outcome == GuardedOutcome::Written ? WriteState::Written
                 : stored.unknown                          ? WriteState::Unknown
                                                           : WriteState::NotWritten;
     } else {
-        state = StoreWholeItem(api, database, kAbsenceItem, list);
+        state = StoreWholeItem(api, database, kAbsenceItem, store.list);
     }
     switch (state) {
     case WriteState::Written:
         return AbsenceStore::Stored;
     case WriteState::Unknown:
-        if (pending) {
-            // The element of the added row, as AbsenceListText names it.
-            const bool adds = added >= 0 && added < rows.size() && !IsEmptyRow(rows.at(added));
-            pending->keep({database, QString(), kAbsenceItem, list, std::nullopt}, std::nullopt,
-                          adds ? AbsenceAddedSubject(QString::number(added + 1)) : QString());
-        }
+        // Kept with the list it was stored over: found neither, another
+        // desk changed the list meanwhile.
+        if (pending)
+            pending->keep({database, QString(), kAbsenceItem, store.list,
+                           store.over ? std::optional<QString>(AbsenceListCanonical(*store.over)) : std::nullopt},
+                          std::nullopt, AbsenceListSubject(store.change, store.added));
         return AbsenceStore::Unconfirmed;
     case WriteState::NotWritten:
     case WriteState::Conflict:
         break;
     }
     return AbsenceStore::Failed;
+}
+
+AbsenceListing ListingOfList(const QString& list)
+{
+    AbsenceListing listing;
+    const QList<ItemRecord> records = RecordsInKeyOrder(list, true);
+    listing.reserve(records.size());
+    const QStringList& headers = AbsenceGridHeaders();
+    for (int i = 0; i < records.size(); ++i) {
+        QStringList cells = RowFromRecord(records.at(i).value, headers);
+        cells[absence_col::kSeq] = QString::number(i + 1);
+        listing.append({cells, records.at(i).key});
+    }
+    if (listing.isEmpty())
+        listing.append({QStringList(absence_col::kCount), QString()});
+    return listing;
+}
+
+AbsenceListShown ListAfterStore(AbsenceStore outcome, const AbsenceListing& before, const QList<QStringList>& rows,
+                                const AbsenceListStore& store, const std::optional<QString>& known)
+{
+    AbsenceListShown shown;
+    switch (outcome) {
+    case AbsenceStore::Stored:
+        // The elements are named by their place: so are the rows now.
+        for (int i = 0; i < rows.size(); ++i) {
+            ListedAbsence row{rows.at(i), QString()};
+            const bool empty = IsEmptyRow(row.cells);
+            if (!empty)
+                row.element = QString::number(i + 1);
+            row.cells[absence_col::kSeq] = row.element;
+            shown.listing.append(row);
+        }
+        shown.known = store.list;
+        return shown;
+    case AbsenceStore::Unconfirmed:
+        for (const QStringList& row : rows)
+            shown.listing.append({row, QString()});
+        shown.known = known;
+        return shown;
+    case AbsenceStore::Changed:
+        shown.reread = true;
+        return shown;
+    case AbsenceStore::Failed:
+    case AbsenceStore::NotAddressed:
+        break;
+    }
+    shown.listing = before;
+    shown.known = known;
+    return shown;
+}
+
+int RowOfAbsence(const AbsenceListing& listing, const QStringList& cells, int near)
+{
+    using namespace absence_col;
+    const auto nearest = [&](const std::function<bool(const QStringList&)>& same) {
+        int found = -1;
+        for (int i = 0; i < listing.size(); ++i) {
+            if (same(listing.at(i).cells) && (found < 0 || std::abs(i - near) < std::abs(found - near)))
+                found = i;
+        }
+        return found;
+    };
+    if (IsEmptyRow(cells.mid(kNumber)))
+        return -1;
+    const int whole = nearest([&](const QStringList& row) { return row.mid(kNumber) == cells.mid(kNumber); });
+    if (whole >= 0)
+        return whole;
+    return nearest([&](const QStringList& row) {
+        return row.value(kNumber) == cells.value(kNumber) && row.value(kShift) == cells.value(kShift) &&
+               row.value(kClass) == cells.value(kClass);
+    });
 }
 
 namespace {
@@ -181,19 +306,53 @@ QStringList RevisedAbsenceTags(const QList<int>& revised)
     return tags;
 }
 
-ElementIdentity AbsenceIdentity(const QStringList& row, const QList<int>& revised)
+ElementIdentity AbsenceIdentity(const QStringList& row)
 {
     using namespace absence_col;
     const QStringList& headers = AbsenceGridHeaders();
-    ElementIdentity identity{{headers.at(kNumber), row.value(kNumber)}, {headers.at(kShift), row.value(kShift)}};
-    if (!revised.contains(kClass))
-        identity.append({headers.at(kClass), row.value(kClass)});
-    return identity;
+    return {{headers.at(kNumber), row.value(kNumber)},
+            {headers.at(kShift), row.value(kShift)},
+            {headers.at(kClass), row.value(kClass)}};
+}
+
+namespace {
+
+// A kept revision's subject: "revised", then 编号, 班次名称 and the digests
+// of the class as listed and as written, apart.
+const QString kRevisedSubject = QStringLiteral("revised");
+const QChar kSubjectApart(0x1F);
+
+QString ClassDigest(const QString& leaveClass)
+{
+    return SubjectDigest({QStringLiteral("absence class"), tavo::TrimBlanks(leaveClass)});
+}
+
+}  // namespace
+
+QString AbsenceRevisionSubject(const QStringList& listed, const QStringList& row)
+{
+    using namespace absence_col;
+    return QStringList{kRevisedSubject, listed.value(kNumber), listed.value(kShift), ClassDigest(listed.value(kClass)),
+                       ClassDigest(row.value(kClass))}
+        .join(kSubjectApart);
+}
+
+std::optional<bool> KeptRevisionHolds(const QString& subject, const QString& element)
+{
+    using namespace absence_col;
+    const QStringList parts = subject.split(kSubjectApart);
+    if (parts.size() != 5 || parts.at(0) != kRevisedSubject)
+        return std::nullopt;
+    const QStringList& headers = AbsenceGridHeaders();
+    if (!ElementHolds(element, {{headers.at(kNumber), parts.at(1)}, {headers.at(kShift), parts.at(2)}}))
+        return false;
+    const QString leaveClass = ClassDigest(tavo::GetTagValue(element, headers.at(kClass)));
+    return leaveClass == parts.at(3) || leaveClass == parts.at(4);
 }
 
 AbsenceRevisionWrite SaveAbsenceRevision(ProtocolApi& api, const QString& day, const QString& element,
-                                         const QStringList& row, const QList<int>& revised,
-                                         UnconfirmedWrites* pending, QString* stands)
+                                         const QStringList& listed, const QStringList& row,
+                                         const QList<int>& revised, UnconfirmedWrites* pending, QString* stands)
 {
     const QString database = AbsenceListDatabase(day);
     if (database.isEmpty() || element.isEmpty() || RevisableOf(revised).isEmpty())
@@ -201,7 +360,9 @@ AbsenceRevisionWrite SaveAbsenceRevision(ProtocolApi& api, const QString& day, c
     const CheckedRead read = ReadChecked(api, database, kAbsenceItem, element);
     if (!read.found() || read.value.isEmpty())
         return AbsenceRevisionWrite::Unreadable;
-    const ElementIdentity identity = AbsenceIdentity(row, revised);
+    // The absence as the row listed it, whichever column is revised: the
+    // same employee and shift may hold another absence of another class.
+    const ElementIdentity identity = AbsenceIdentity(listed);
     bool moved = false;
     // Made on whatever stands: an element removed meanwhile by a whole-list
     // store elsewhere is not brought back. The last value sent and the
@@ -237,7 +398,8 @@ AbsenceRevisionWrite SaveAbsenceRevision(ProtocolApi& api, const QString& day, c
     // Judged by the revised columns alone: another desk may change another
     // field of the absence before it is settled.
     if (pending)
-        pending->keep({database, kAbsenceItem, element, sent, sentOn, RevisedAbsenceTags(revised)});
+        pending->keep({database, kAbsenceItem, element, sent, sentOn, RevisedAbsenceTags(revised)}, std::nullopt,
+                      AbsenceRevisionSubject(listed, row));
     return AbsenceRevisionWrite::Unconfirmed;
 }
 

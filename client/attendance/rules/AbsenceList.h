@@ -70,8 +70,15 @@ QString NormaliseAbsenceAmount(const QString& typed, const QString& leaveClass);
 // The item's text for the grid's data rows (nine cells each): the element of
 // row i is named i and holds the row's non-empty cells of columns 1 to 8,
 // tagged by their captions and made safe for a record; an all-empty row
-// gives no element.
+// gives no element. Laid out as appending each missing element with
+// SetTagValue lays it out, built in one pass.
 QString AbsenceListText(const QList<QStringList>& rows);
+
+// The list as its elements make it: each element under its own name, in
+// the text's order, its tags of the grid's columns laid out as
+// AbsenceListText lays them out. Two texts of one list give the same text,
+// whatever their layout (a desk's own revision spliced in, the server's).
+QString AbsenceListCanonical(const QString& list);
 
 // The day database of the list: "" unless day is a ten-character date.
 QString AbsenceListDatabase(const QString& day);
@@ -88,23 +95,77 @@ enum class AbsenceStore {
 // change of the day's list: nothing of his was written.
 inline const QString kAbsenceChangedText = QStringLiteral("缺勤记录已被其他工作站修改，请刷新后重试");
 
+// The click that stores the day's list whole.
+enum class AbsenceListChange { Add, Delete, Generation };
+
+// A store of the day's list: its text (AbsenceListText, built once), the
+// click that made it and, for an add, the element its absence is stored as.
+struct AbsenceListStore {
+    QString list;
+    AbsenceListChange change = AbsenceListChange::Generation;
+    QString added;
+    // The list it is stored over: an add's or a delete's, the list the
+    // window last loaded or stored (its own revisions included), stored
+    // only while the item still holds it (a compare-and-set, PlacedList.h),
+    // Changed otherwise. None: the generation replaces the day's list whole.
+    std::optional<QString> over;
+};
+
 // SaveQqList's store: makes sure the item exists, then writes the whole item
 // in one write (once more when known not written; WholeItemStore.h). An
 // empty list replaces the item by an empty one. A store that cannot be
-// settled is kept in pending, when given; `added`, the data row (from 0) an
-// add put into the list, is kept with it (AbsenceAddedSubject), so that the
-// absence it added is known when the list is found standing.
-// `known`, when given, is the list as the window last loaded or stored it
-// (its own revisions included): the list is then stored only while the
-// item still holds it (a compare-and-set, PlacedList.h), Changed otherwise.
-// Without it (the absence generation) the day's list is replaced whole.
-AbsenceStore StoreAbsenceList(ProtocolApi& api, const QString& day, const QList<QStringList>& rows,
-                              UnconfirmedWrites* pending = nullptr, int added = -1,
-                              const std::optional<QString>& known = std::nullopt);
-// The subject of a kept list that adds the absence stored as element
-// `element`, and the element a kept list's subject names ("" when none).
-QString AbsenceAddedSubject(const QString& element);
-QString AbsenceAddedElement(const QString& subject);
+// settled is kept in pending, when given, with what it stood over (its
+// AbsenceListCanonical) and the click that made it (AbsenceListSubject), so
+// that its settling knows it.
+AbsenceStore StoreAbsenceList(ProtocolApi& api, const QString& day, const AbsenceListStore& store,
+                              UnconfirmedWrites* pending = nullptr);
+
+// A kept store of the day's list as its subject names it: the click that
+// made it and, for an add, the element its absence is stored as. An entry of
+// an older program names an add alone ("added N"); one that names nothing
+// (its delete or generation) reads as a delete.
+struct KeptAbsenceListStore {
+    AbsenceListChange change = AbsenceListChange::Delete;
+    QString added;
+};
+QString AbsenceListSubject(AbsenceListChange change, const QString& added);
+KeptAbsenceListStore KeptAbsenceListStoreOf(const QString& subject);
+
+// One row of the day's list as the window lists it: its nine cells and the
+// element that holds it ("" for the placeholder of a day without absences,
+// and for the rows of a store not known to stand).
+struct ListedAbsence {
+    QStringList cells;
+    QString element;
+};
+using AbsenceListing = QList<ListedAbsence>;
+
+// The list as a load lists it: every element in key order, 序号 1, 2, …,
+// each row named by its element; one empty row for a list without any.
+AbsenceListing ListingOfList(const QString& list);
+
+// What the grid lists after a store of the day's list, and the list the
+// window's next store is made over: the one rule for every store's outcome.
+//  - stored: the rows stored, each named by its place (序号 too);
+//  - not known: the rows as the click made them (the change shown as made),
+//    named by nothing until the store is settled; the list known stays;
+//  - failed or not addressed: the rows listed before the click, as they
+//    were; the list known stays;
+//  - refused over another desk's change: the list is read again (`reread`).
+struct AbsenceListShown {
+    AbsenceListing listing;
+    std::optional<QString> known;
+    bool reread = false;
+};
+AbsenceListShown ListAfterStore(AbsenceStore outcome, const AbsenceListing& before,
+                                const QList<QStringList>& rows, const AbsenceListStore& store,
+                                const std::optional<QString>& known);
+
+// The row the current row is kept on after the list is listed anew: the
+// same absence (every cell but 序号 equal), else the same employee, shift
+// and class, nearest to the row it stood at; -1 when the listing no longer
+// holds it.
+int RowOfAbsence(const AbsenceListing& listing, const QStringList& cells, int near);
 
 enum class AbsenceRevisionWrite {
     Written,
@@ -119,10 +180,9 @@ enum class AbsenceRevisionWrite {
 // 缺勤说明) and the stamps (修订人, 修订日期); none for any other column.
 QList<int> ClickRevisedAbsenceColumns(int col);
 
-// The identity of a row's absence as the window loaded it: 编号, 班次名称
-// and 缺勤类别, the class left out when it is among the revised columns (one
-// employee and shift may hold two absences of different classes).
-ElementIdentity AbsenceIdentity(const QStringList& row, const QList<int>& revised);
+// The identity of an absence as a row lists it: 编号, 班次名称 and 缺勤类别
+// (one employee and shift may hold two absences of different classes).
+ElementIdentity AbsenceIdentity(const QStringList& row);
 
 // SaveQqXd's write: reads the element, sets the tags of the revised columns
 // (of 缺勤类别, 缺勤折算, 缺勤说明, 修订人 and 修订日期) from the row (an empty
@@ -131,18 +191,29 @@ ElementIdentity AbsenceIdentity(const QStringList& row, const QList<int>& revise
 // over the value read (GuardedWrite.h): another desk's change in between is
 // kept and the revision made on it, and an element gone before the write
 // lands is not made again. The row's other cells may be out of date and are
-// never written back over what stands; a revised column another desk
+// never written back over what stands; a revised amount or note another desk
 // changed meanwhile takes the row's value. The element as it stands after a
 // written revision is put in `stands`, when given. The element is named by
 // a place in the list, which another desk's whole store gives to another
-// absence: it is written only while it holds the row's absence
-// (AbsenceIdentity), Moved otherwise. A write that cannot be
+// absence: it is written only while it holds the absence `listed` (the row
+// as it was listed before the click changed it: AbsenceIdentity, whichever
+// column the click revises), Moved otherwise. A write that cannot be
 // settled is kept in pending, when given, judged by the revised columns
 // alone, the stamps aside (RevisedAbsenceTags): another desk changing
-// another field of the absence meanwhile leaves it standing.
+// another field of the absence meanwhile leaves it standing. It is kept with
+// the absence it revised (AbsenceRevisionSubject), so that its settling
+// knows whether the element still holds it.
 AbsenceRevisionWrite SaveAbsenceRevision(ProtocolApi& api, const QString& day, const QString& element,
-                                         const QStringList& row, const QList<int>& revised,
-                                         UnconfirmedWrites* pending = nullptr, QString* stands = nullptr);
+                                         const QStringList& listed, const QStringList& row,
+                                         const QList<int>& revised, UnconfirmedWrites* pending = nullptr,
+                                         QString* stands = nullptr);
+// A kept revision's subject: the absence's 编号 and 班次名称 and digests of
+// its class as listed and as written (identifiers and digests only).
+QString AbsenceRevisionSubject(const QStringList& listed, const QStringList& row);
+// Whether the element holds the absence a kept revision's subject names
+// (its 编号, 班次名称, and its class as listed or as written); std::nullopt
+// for a subject that names none (kept by an older program).
+std::optional<bool> KeptRevisionHolds(const QString& subject, const QString& element);
 // The tags a revision of those columns is judged by, the stamps aside; none
 // (the whole element) when it revises only those.
 QStringList RevisedAbsenceTags(const QList<int>& revised);

@@ -10,6 +10,8 @@
 #include "client/attendance/rules/WholeItemRecords.h"
 #include "client/attendance/ui/DownZhaop.h"
 #include "client/common/rules/CmnGrdRules.h"
+#include "client/common/rules/HeldItem.h"
+#include "client/common/rules/PlacedList.h"
 #include "client/common/rules/KeptRetry.h"
 #include "client/common/rules/KeptSettling.h"
 #include "client/common/rules/ReadChecked.h"
@@ -380,9 +382,13 @@ void frmCheck::Form_Load()
     // What the window left unconfirmed before (opened earlier, or before a
     // restart) is settled and told before the clerk sees any record of it:
     // the lists below then show what stands.
+    m_settling = {};
     const KeptSettling opening = SettleKeptWhereSeen(
         m_api, m_pending, [this](const KeptWrite& e, const WriteSettlement& s) { return keptFound(e, s, {}); }, this);
     if (opening.windowGone || !self)
+        return;
+    tellAbsencesSettled();
+    if (!self)
         return;
     {
         BusyScope busy(*this);
@@ -631,34 +637,60 @@ void frmCheck::LoadDay()
     }
 }
 
-void frmCheck::loadAbsences(const QString& database)
+void frmCheck::loadAbsences(const QString& database, bool keepCurrent)
 {
     QPointer<frmCheck> self(this);
-    ResetToOneRow(*m_kqqqQd);
-    m_absencesKnown.reset();
+    const std::optional<QPair<QStringList, int>> current = keepCurrent ? currentAbsence() : std::nullopt;
     const CheckedRead absences = ReadChecked(m_api, database, QString(), kAbsenceItem);
     if (!self)
         return;
     m_absencesRead = absences.answered();
-    // The list the window's whole stores are made over.
-    if (m_absencesRead)
-        m_absencesKnown = absences.found() ? absences.value : QString();
-    if (!absences.value.isEmpty()) {
-        // Every absence is listed: the list is stored whole from its rows.
-        const QList<ItemRecord> rows = RecordsInKeyOrder(absences.value, true);
-        const QStringList headers = m_kqqqQd->Matrix().RowTexts(0);
-        for (int i = 0; i < rows.size(); ++i) {
-            const int n = i + 1;
-            m_kqqqQd->SetRows(n + 1);
-            m_kqqqQd->Matrix().SetRowTexts(n, RecordRow(headers, n, rows.at(i), -1));
-            m_kqqqQd->Matrix().SetRowData(n, rows.at(i).key);
-        }
-    }
-    AutoFitGrid(*m_kqqqQd);
-    ColourAbsenceGrid();
+    // Every absence is listed: the list is stored whole from its rows. The
+    // list read is the one the window's whole stores are made over.
+    const QString list = absences.found() ? absences.value : QString();
+    listAbsences(ListingOfList(list), m_absencesRead ? std::optional<QString>(list) : std::nullopt, current);
 }
 
-void frmCheck::absencesChanged()
+AbsenceListing frmCheck::listedAbsences() const
+{
+    AbsenceListing listing;
+    const FlexGrid& grid = *m_kqqqQd;
+    for (int r = 1; r < grid.Rows(); ++r)
+        listing.append({grid.Matrix().RowTexts(r), grid.Matrix().RowData(r)});
+    return listing;
+}
+
+std::optional<QPair<QStringList, int>> frmCheck::currentAbsence() const
+{
+    const FlexGrid& grid = *m_kqqqQd;
+    if (grid.Row() <= 0 || grid.Row() >= grid.Rows())
+        return std::nullopt;
+    return QPair<QStringList, int>{grid.Matrix().RowTexts(grid.Row()), grid.Row()};
+}
+
+void frmCheck::listAbsences(const AbsenceListing& listing, const std::optional<QString>& known,
+                            const std::optional<QPair<QStringList, int>>& keepOn)
+{
+    QPointer<frmCheck> self(this);
+    FlexGrid& grid = *m_kqqqQd;
+    m_shownStore.reset();
+    m_absencesKnown = known;
+    ResetToOneRow(grid);
+    grid.SetRows(int(std::max<qsizetype>(listing.size(), 1)) + 1);
+    for (int i = 0; i < listing.size(); ++i) {
+        grid.Matrix().SetRowTexts(i + 1, listing.at(i).cells);
+        grid.Matrix().SetRowData(i + 1, listing.at(i).element);
+    }
+    AutoFitGrid(grid);
+    ColourAbsenceGrid();
+    if (!self || !keepOn)
+        return;
+    // Kept on the absence it was on: a later 删除 deletes that one, never
+    // one the listing put at its place (none when it is gone).
+    grid.SetRow(RowOfAbsence(listing, keepOn->first, keepOn->second - 1) + 1);
+}
+
+void frmCheck::absencesChanged(bool keepCurrent)
 {
     // Nothing of the click was written: the list shows what stands now; the
     // clerk's inputs stay as he typed them, for the click made again.
@@ -671,7 +703,7 @@ void frmCheck::absencesChanged()
     if (day.size() != 10)
         return;
     BusyScope busy(*this);
-    loadAbsences(m_namer.CreateRVL(day));
+    loadAbsences(m_namer.CreateRVL(day), keepCurrent);
     if (self && !m_absencesRead)
         tellUnread(kDayUnread);
 }
@@ -721,16 +753,17 @@ void frmCheck::ColourAbsenceGrid()
     QPointer<frmCheck> self(this);
     FlexGrid& grid = *m_kqqqQd;
     const QList<QPair<int, QColor>> passes = {{4, kStatusColour}, {5, kDirectionColour}, {6, kNoteColour}};
+    // Each cell coloured in place, the current cell left where colouring
+    // each in turn as the selection leaves it: moved to every cell, a shown
+    // grid would scroll to each one.
     for (const auto& [col, c] : passes) {
-        for (int r = 1; r < grid.Rows(); ++r) {
-            grid.SetRow(r);
-            grid.SetCol(col);
-            grid.SetCellBackColor(c);
-        }
+        for (int r = 1; r < grid.Rows(); ++r)
+            grid.SetCellBackColor(r, col, c);
         YieldEvents();
         if (!self)
             return;
     }
+    grid.SetRow(grid.Rows() - 1);
     grid.SetCol(1);
 }
 
@@ -771,7 +804,9 @@ void frmCheck::ModKqCell(int row, int col)
         return ReviseClockCell(made, col, inputs).kind == CellRevision::Kind::Revised &&
                e.sentIs(RevisedClockRecord(found.current, made, ClickRevisedColumns(col)));
     };
-    if (!settlePending(madeByClick) || !self)
+    // The clock record is revised whatever the settling did to the day's
+    // absences (told, listed as they stand).
+    if (!settlePending(madeByClick).settled || !self)
         return;
     setStatus(QStringLiteral("分析处理考勤记录..."));
     if (row > 0 && row < m_kqqd->Rows()) {
@@ -883,65 +918,201 @@ std::optional<KeptFound> frmCheck::keptFound(const KeptWrite& e, const WriteSett
         return KeptFoundOf(e, what, AttendanceCheckScope(), ClockRecordEqual(e.key, found.current),
                            ClockRowNaming(e.key));
     }
-    if (e.item == kAbsenceItem) {
-        QString what;
-        FlexGrid& absences = *m_kqqqQd;
-        for (int r = 1; r < absences.Rows(); ++r) {
-            if (absences.Matrix().RowData(r) != e.key)
-                continue;
-            QStringList cells = absences.Matrix().RowTexts(r);
-            ShowAbsenceRevision(cells, found.current);
-            absences.Matrix().SetRowTexts(r, cells);
-            what = AbsenceToldName(cells);
-        }
-        if (saved && m_absencesKnown &&
-            e.database.compare(AbsenceListDatabase(m_qqrq->text()), Qt::CaseInsensitive) == 0)
-            m_absencesKnown = ListWithElement(*m_absencesKnown, e.key, found.current);
-        // The employee and shift the element holds: the row's own.
-        const QStringList stored = AbsenceRowOf(found.current);
-        if (what.isEmpty())
-            what = AbsenceToldName(stored);
-        if (what.isEmpty())
-            what = QStringLiteral("缺勤记录") + e.key;
-        if (made())
-            return std::nullopt;
-        if (!saved)
-            return KeptFound{what, false, std::nullopt};
-        return KeptFoundOf(e, what, AttendanceCheckScope(), AbsenceRowEqual(e.database, e.key, stored),
-                           AbsenceNaming(stored));
-    }
-    // A whole list or the day's statistics; a list an add stored is told by
-    // the absence it added. A list of the day shown found stored is the list
-    // the window's next store is made over.
-    if (saved && e.key == kAbsenceItem && e.item.isEmpty() &&
-        e.database.compare(AbsenceListDatabase(m_qqrq->text()), Qt::CaseInsensitive) == 0)
-        m_absencesKnown = found.current;
+    if (e.item == kAbsenceItem)
+        return keptRevisionFound(e, found, madeByClick);
+    if (e.item.isEmpty() && e.key == kAbsenceItem)
+        return keptListFound(e, found);
+    // The day's statistics, stored whole.
     if (made())
         return std::nullopt;
-    if (const QString element = AbsenceAddedElement(e.subject); saved && e.key == kAbsenceItem && !element.isEmpty()) {
-        const QStringList added = AbsenceRowOf(tavo::GetTagValue(found.current, element));
-        if (!IsEmptyRow(added)) {
-            const QString name = AbsenceToldName(added);
-            return KeptFoundOf(e, name.isEmpty() ? AbsenceNaming(added) : name, AttendanceCheckScope(),
-                               AbsenceEntryEqual(e.database, added), AbsenceNaming(added));
-        }
-    }
     return KeptFound{WholeListName(e.database, e.key), saved, std::nullopt};
 }
 
-bool frmCheck::settlePending(const KeptMadeByClick& madeByClick)
+bool frmCheck::showsDay(const QString& database) const
 {
-    if (m_pending.isEmpty())
+    return !database.isEmpty() && database.compare(AbsenceListDatabase(m_qqrq->text()), Qt::CaseInsensitive) == 0;
+}
+
+std::optional<KeptFound> frmCheck::keptRevisionFound(const KeptWrite& e, const WriteSettlement& found,
+                                                     const KeptMadeByClick& madeByClick)
+{
+    using namespace absence_col;
+    const bool saved = found.written();
+    const std::optional<bool> holds = KeptRevisionHolds(e.subject, found.current);
+    if (holds && !*holds) {
+        // The element holds another absence now (the list stored anew
+        // elsewhere): the revision may stand at another place. Nothing is
+        // written; told as another desk's change, the list read again.
+        m_settling.refused = true;
+        m_settlingRereads = m_settlingRereads || showsDay(e.database);
+        return std::nullopt;
+    }
+    const QStringList stored = AbsenceRowOf(found.current);
+    // A row showing that absence shows it as it stands now.
+    FlexGrid& absences = *m_kqqqQd;
+    for (int r = 1; r < absences.Rows() && showsDay(e.database); ++r) {
+        QStringList cells = absences.Matrix().RowTexts(r);
+        if (absences.Matrix().RowData(r) != e.key || cells.value(kNumber) != stored.value(kNumber) ||
+            cells.value(kShift) != stored.value(kShift))
+            continue;
+        ShowAbsenceRevision(cells, found.current);
+        absences.Matrix().SetRowTexts(r, cells);
+        m_settling.revised.append(e.key);
+    }
+    if (saved && m_absencesKnown && showsDay(e.database))
+        m_absencesKnown = ListWithElement(*m_absencesKnown, e.key, found.current);
+    // Named by the absence it revised; an entry that does not name it, by
+    // its day's list, never by what its element holds now.
+    QString what = holds ? AbsenceToldName(stored) : WholeListName(e.database, kAbsenceItem);
+    if (what.isEmpty())
+        what = QStringLiteral("缺勤记录") + e.key;
+    if (!saved && madeByClick && madeByClick(e, found))
+        return std::nullopt;
+    if (!saved)
+        return KeptFound{what, false, std::nullopt};
+    return KeptFoundOf(e, what, AttendanceCheckScope(), AbsenceRowEqual(e.database, e.key, stored),
+                       AbsenceNaming(stored));
+}
+
+std::optional<KeptFound> frmCheck::keptListFound(const KeptWrite& e, const WriteSettlement& found)
+{
+    const bool shownDay = showsDay(e.database);
+    const KeptAbsenceListStore kept = KeptAbsenceListStoreOf(e.subject);
+    if (shownDay)
+        m_settling.stores.append(kept.change);
+    // Listed as a load lists it, the current row on the absence it was on.
+    const auto listFound = [&] {
+        if (shownDay)
+            listAbsences(ListingOfList(found.current), found.current, currentAbsence());
+    };
+    // Found standing: told by the absence it added (remembered, so that an
+    // equal add asks), else by its day's list.
+    const auto standing = [&](const QString& list) -> KeptFound {
+        if (kept.change == AbsenceListChange::Add && !kept.added.isEmpty()) {
+            const QStringList added = AbsenceRowOf(HeldItem(list).recordValue(kept.added));
+            if (!IsEmptyRow(added)) {
+                const QString name = AbsenceToldName(added);
+                return KeptFoundOf(e, name.isEmpty() ? AbsenceNaming(added) : name, AttendanceCheckScope(),
+                                   AbsenceEntryEqual(e.database, added), AbsenceNaming(added));
+            }
+        }
+        return KeptFound{WholeListName(e.database, kAbsenceItem), true, std::nullopt};
+    };
+    // The list it was stored over, in whatever layout it stands, is not
+    // another desk's.
+    WriteState state = found.state;
+    if (state == WriteState::Conflict && e.beforeIs(AbsenceListCanonical(found.current)))
+        state = WriteState::NotWritten;
+    switch (state) {
+    case WriteState::Written:
+        listFound();
+        return standing(found.current);
+    case WriteState::Conflict:
+        // Neither the list it was stored over nor its own: another desk's.
+        m_settling.refused = true;
+        listFound();
+        return std::nullopt;
+    case WriteState::NotWritten:
+    case WriteState::Unknown:
+        break;
+    }
+    const bool stillShown = shownDay && m_shownStore && m_shownStore->kept.sent == e.sent &&
+                            m_shownStore->database.compare(e.database, Qt::CaseInsensitive) == 0;
+    if (!stillShown) {
+        // The grid was listed anew since (or the window opened again): the
+        // clerk does it again on the list as it stands.
+        listFound();
+        return KeptFound{WholeListName(e.database, kAbsenceItem), false, std::nullopt};
+    }
+    // The grid still shows that store's rows: it is made again, over the
+    // list it was stored over, and told by its outcome.
+    const AbsenceListStore again = m_shownStore->store;
+    const AbsenceListing rows = ListingOfList(again.list);
+    QList<QStringList> cells;
+    for (const ListedAbsence& row : rows)
+        cells.append(row.cells);
+    m_absencesKnown = found.current;
+    const std::optional<QPair<QStringList, int>> current = currentAbsence();
+    switch (SaveQqList(m_qqrq->text(), again, cells, ListingOfList(found.current), {current, current}, true)) {
+    case AbsenceStore::Stored:
+        return standing(again.list);
+    case AbsenceStore::Changed:
+        // Told with the settling, the list read again.
+        return std::nullopt;
+    case AbsenceStore::Unconfirmed:
+        // Kept again: told still not known after the settling.
+        return std::nullopt;
+    case AbsenceStore::Failed:
+    case AbsenceStore::NotAddressed:
+        break;
+    }
+    m_settling.failed = true;
+    return std::nullopt;
+}
+
+void frmCheck::tellAbsencesSettled()
+{
+    if (!m_settling.refused)
+        return;
+    QPointer<frmCheck> self(this);
+    tavo::ui::Messages().showMessage(kAbsenceChangedText, QStringLiteral("提示"), tavo::ui::MsgButtons::Ok,
+                                     tavo::ui::MsgIcon::Warning, this);
+    const bool rereads = std::exchange(m_settlingRereads, false);
+    const QString day = m_qqrq->text();
+    if (!self || !rereads || day.size() != 10)
+        return;
+    BusyScope busy(*this);
+    loadAbsences(m_namer.CreateRVL(day), true);
+    if (self && !m_absencesRead)
+        tellUnread(kDayUnread);
+}
+
+bool frmCheck::settleShownStoreElsewhere()
+{
+    if (!m_shownStore || m_pending.find(m_shownStore->database, QString(), kAbsenceItem))
         return true;
-    bool unsettled = false;
-    return SettleWindowSaves(this, m_api, m_pending, unsettled,
-                             [&](const KeptWrite& e, const WriteSettlement& found) -> std::optional<KeptSaveTold> {
-                                 const std::optional<KeptFound> told = keptFound(e, found, madeByClick);
-                                 if (!told)
-                                     return std::nullopt;
-                                 return KeptSaveTold{told->what, told->saved, told->told};
-                             }) &&
-           !unsettled;
+    // Settled by another window or copy of the program on this workstation:
+    // judged here from what stands, as a store the grid no longer shows.
+    const KeptWrite kept = m_shownStore->kept;
+    const WriteSettlement found =
+        SettleByDigest(m_api, kept.database, kept.item, kept.key, kept.sent, kept.before, kept.elements);
+    if (found.state == WriteState::Unknown)
+        return false;
+    m_shownStore.reset();
+    QList<KeptFound> told;
+    if (const std::optional<KeptFound> f = keptListFound(kept, found))
+        told.append(*f);
+    TellKeptFound(told, this);
+    return true;
+}
+
+frmCheck::ClickSettling frmCheck::settlePending(const KeptMadeByClick& madeByClick)
+{
+    QPointer<frmCheck> self(this);
+    m_settling = {};
+    m_settlingRereads = false;
+    bool unsettled = !settleShownStoreElsewhere();
+    if (!self)
+        return {};
+    if (unsettled)
+        tellUnconfirmed();
+    else if (!m_pending.isEmpty() &&
+             !SettleWindowSaves(this, m_api, m_pending, unsettled,
+                                [&](const KeptWrite& e, const WriteSettlement& found) -> std::optional<KeptSaveTold> {
+                                    const std::optional<KeptFound> told = keptFound(e, found, madeByClick);
+                                    if (!told)
+                                        return std::nullopt;
+                                    return KeptSaveTold{told->what, told->saved, told->told};
+                                }))
+        return {};
+    if (!self)
+        return {};
+    tellAbsencesSettled();
+    if (!self)
+        return {};
+    ClickSettling settled = m_settling;
+    settled.settled = !unsettled;
+    return settled;
 }
 
 void frmCheck::showPhoto(int row)
@@ -1074,51 +1245,58 @@ void frmCheck::PrintGridList(const FlexGrid& grid, const QString& title)
 // ---------------------------------------------------------------------------
 // The absence list.
 
-bool frmCheck::SaveQqList(const QString& day, int addedRow, bool wholeDay)
+AbsenceStore frmCheck::SaveQqList(const QString& day, AbsenceListStore store, const QList<QStringList>& rows,
+                                  const AbsenceListing& before, const CurrentAfter& after, bool inSettling)
 {
     if (day.size() != 10)
-        return false;
+        return AbsenceStore::NotAddressed;
     QPointer<frmCheck> self(this);
     BusyScope busy(*this);
     setStatus(QStringLiteral("更新缺勤记录..."));
     // An add or a delete is made over the list this window knows: another
     // desk's store meanwhile renamed the elements under the grid, and the
     // grid would drop what it stored. The generation replaces the day's list.
-    if (!wholeDay && !m_absencesKnown) {
-        setStatus(QString());
-        tellUnread(kDayUnread);
-        return false;
-    }
-    const QList<QStringList> rows = DataRows(*m_kqqqQd);
-    const AbsenceStore stored = StoreAbsenceList(m_api, day, rows, &m_pending, addedRow - 1,
-                                                 wholeDay ? std::nullopt : m_absencesKnown);
-    if (!self)
-        return false;
-    if (stored == AbsenceStore::Changed) {
-        setStatus(QString());
-        absencesChanged();
-        return false;
-    }
-    if (stored == AbsenceStore::Stored) {
-        m_absencesKnown = AbsenceListText(rows);
-        // The elements are named by grid position: so are the rows now.
-        FlexGrid& grid = *m_kqqqQd;
-        for (int r = 1; r < grid.Rows(); ++r) {
-            const bool empty = IsEmptyRow(grid.Matrix().RowTexts(r));
-            grid.SetTextMatrix(r, absence_col::kSeq, empty ? QString() : QString::number(r));
-            grid.Matrix().SetRowData(r, empty ? QString() : QString::number(r));
+    if (store.change != AbsenceListChange::Generation) {
+        if (!m_absencesKnown) {
+            setStatus(QString());
+            tellUnread(kDayUnread);
+            return AbsenceStore::NotAddressed;
         }
+        store.over = m_absencesKnown;
+    }
+    const AbsenceStore stored = StoreAbsenceList(m_api, day, store, &m_pending);
+    if (!self)
+        return stored;
+    setStatus(QString());
+    const AbsenceListShown shown = ListAfterStore(stored, before, rows, store, m_absencesKnown);
+    if (shown.reread) {
+        if (inSettling) {
+            m_settling.refused = true;
+            m_settlingRereads = true;
+        } else {
+            absencesChanged();
+        }
+        return stored;
+    }
+    listAbsences(shown.listing, shown.known, stored == AbsenceStore::Failed ? after.failed : after.listed);
+    if (!self)
+        return stored;
+    if (stored == AbsenceStore::Unconfirmed) {
+        // The grid shows it until it is settled: found not written while it
+        // still does, it is made again.
+        const QString database = AbsenceListDatabase(day);
+        if (const std::optional<KeptWrite> kept = m_pending.find(database, QString(), kAbsenceItem))
+            m_shownStore = ShownStore{database, store, *kept};
+        if (!inSettling)
+            tellUnconfirmed();
     } else if (stored == AbsenceStore::Failed) {
         PromptWindowApi::PopupMsg(this, QStringLiteral("103"), kAbsenceFailedText, QStringLiteral("3"),
                                   QStringLiteral("意外错误"));
-    } else if (stored == AbsenceStore::Unconfirmed) {
-        tellUnconfirmed();
     }
-    setStatus(QString());
-    return true;
+    return stored;
 }
 
-void frmCheck::SaveQqXd(const QString& day, const QList<int>& revised)
+void frmCheck::SaveQqXd(const QString& day, const QStringList& listed, const QList<int>& revised)
 {
     FlexGrid& grid = *m_kqqqQd;
     const int row = grid.Row();
@@ -1128,51 +1306,80 @@ void frmCheck::SaveQqXd(const QString& day, const QList<int>& revised)
     const QString key = grid.Matrix().RowData(row);
     const QStringList cells = grid.Matrix().RowTexts(row);
     QString stands;
-    const AbsenceRevisionWrite written = SaveAbsenceRevision(m_api, day, key, cells, revised, &m_pending, &stands);
-    if (self && written == AbsenceRevisionWrite::Written && m_absencesKnown)
-        m_absencesKnown = ListWithElement(*m_absencesKnown, key, stands);
-    if (self && written == AbsenceRevisionWrite::Written && row < grid.Rows() && grid.Matrix().RowData(row) == key) {
-        // The row shows its absence as it now stands: what another desk
-        // revised since the list was filled, beside this revision.
-        QStringList shown = grid.Matrix().RowTexts(row);
-        ShowAbsenceRevision(shown, stands);
-        grid.Matrix().SetRowTexts(row, shown);
-    }
-    if (self && written == AbsenceRevisionWrite::Moved)
+    const AbsenceRevisionWrite written =
+        SaveAbsenceRevision(m_api, day, key, listed, cells, revised, &m_pending, &stands);
+    if (!self)
+        return;
+    const bool sameRow = row < grid.Rows() && grid.Matrix().RowData(row) == key;
+    switch (written) {
+    case AbsenceRevisionWrite::Written:
+        if (m_absencesKnown)
+            m_absencesKnown = ListWithElement(*m_absencesKnown, key, stands);
+        if (sameRow) {
+            // The row shows its absence as it now stands: what another desk
+            // revised since the list was filled, beside this revision.
+            QStringList shown = grid.Matrix().RowTexts(row);
+            ShowAbsenceRevision(shown, stands);
+            grid.Matrix().SetRowTexts(row, shown);
+        }
+        return;
+    case AbsenceRevisionWrite::Moved:
         absencesChanged();
-    else if (self && written == AbsenceRevisionWrite::Unconfirmed)
+        return;
+    case AbsenceRevisionWrite::Unconfirmed:
         tellUnconfirmed();
-    else if (self && written != AbsenceRevisionWrite::Written)
-        PromptWindowApi::PopupMsg(this, QStringLiteral("103"), kRevisionFailedText, QStringLiteral("3"),
-                                  QStringLiteral("意外错误"));
+        return;
+    case AbsenceRevisionWrite::NotAddressed:
+    case AbsenceRevisionWrite::Unreadable:
+    case AbsenceRevisionWrite::Failed:
+        break;
+    }
+    // Not written: the row is listed as it was, so the grid shows what is
+    // stored and the same click sends the revision again.
+    if (sameRow)
+        grid.Matrix().SetRowTexts(row, listed);
+    PromptWindowApi::PopupMsg(this, QStringLiteral("103"), kRevisionFailedText, QStringLiteral("3"),
+                              QStringLiteral("意外错误"));
 }
 
 void frmCheck::ModQqCell(int row, int col)
 {
+    using namespace absence_col;
     FlexGrid& grid = *m_kqqqQd;
-    if (row <= 0 || row >= grid.Rows() || col < absence_col::kClass || col > absence_col::kNote)
+    if (row <= 0 || row >= grid.Rows() || col < kClass || col > kNote)
         return;
     QPointer<frmCheck> self(this);
     BusyScope busy(*this);
     const AbsenceInputs inputs{m_qqlb->currentText(), m_qqzs->text(), m_qqsm->text(), CurrentSession().userName,
                                Clock().today().toString(QStringLiteral("yyyy-MM-dd"))};
     const QString key = grid.Matrix().RowData(row);
+    const QStringList clicked = grid.Matrix().RowTexts(row);
     const QString database = AbsenceListDatabase(m_qqrq->text());
     // A kept revision of this row found not stored is made by this click
     // when the click writes what it wrote: not told then.
     const auto madeByClick = [&](const KeptWrite& e, const WriteSettlement& found) {
-        if (key.isEmpty() || e.item != kAbsenceItem || e.key != key)
+        if (key.isEmpty() || e.item != kAbsenceItem || e.key != key || row >= grid.Rows())
             return false;
         QStringList made = grid.Matrix().RowTexts(row);
         return ReviseAbsenceCell(made, col, inputs).kind == AbsenceCellRevision::Kind::Revised &&
                e.sentIs(RevisedAbsenceRecord(found.current, made, ClickRevisedAbsenceColumns(col)));
     };
-    if (!settlePending(madeByClick) || !self)
+    const ClickSettling settled = settlePending(madeByClick);
+    if (!self || !settled.absencesGoOn() || row >= grid.Rows())
         return;
-    QStringList cells = grid.Matrix().RowTexts(row);
+    // The clerk clicked an absence: once settled, the row holds another (a
+    // list found standing listed anew) and the click ends there, what was
+    // settled told. A class the settling of the row's own kept revision put
+    // back is the same absence.
+    const QStringList now = grid.Matrix().RowTexts(row);
+    const bool ownRevision = grid.Matrix().RowData(row) == key && settled.revised.contains(key);
+    if (now.value(kNumber) != clicked.value(kNumber) || now.value(kShift) != clicked.value(kShift) ||
+        (now.value(kClass) != clicked.value(kClass) && !ownRevision))
+        return;
+    QStringList cells = now;
     const QStringList listed = cells;
     const AbsenceCellRevision revision = ReviseAbsenceCell(cells, col, inputs);
-    if (col == absence_col::kAmount)
+    if (col == kAmount)
         m_qqzs->setText(revision.normalised);
     if (revision.kind == AbsenceCellRevision::Kind::Prompt) {
         PromptWindowApi::PromptMsg(this, revision.prompt, 3, QStringLiteral("操作无效"));
@@ -1192,7 +1399,7 @@ void frmCheck::ModQqCell(int row, int col)
             return;
         grid.Matrix().SetRowTexts(row, cells);
         grid.SetRow(row);
-        SaveQqXd(m_qqrq->text(), ClickRevisedAbsenceColumns(col));
+        SaveQqXd(m_qqrq->text(), listed, ClickRevisedAbsenceColumns(col));
         if (self)
             AutoFitGrid(grid);
     }
@@ -1211,14 +1418,18 @@ void frmCheck::KqqqQd_Click()
         grid.SetTopRow(grid.TopRow() + 1);
 }
 
-bool frmCheck::settleBeforeWholeStore(const QString& database, const QString& item)
+namespace {
+
+QList<QStringList> CellsOf(const AbsenceListing& listing)
 {
-    // The click stores the item whole from the grid, which still holds a
-    // kept store of it that was not written: not told, it is made now.
-    return settlePending([&](const KeptWrite& e, const WriteSettlement&) {
-        return e.item.isEmpty() && e.key == item && e.database.compare(database, Qt::CaseInsensitive) == 0;
-    });
+    QList<QStringList> cells;
+    cells.reserve(listing.size());
+    for (const ListedAbsence& row : listing)
+        cells.append(row.cells);
+    return cells;
 }
+
+}  // namespace
 
 void frmCheck::AddQq_Click()
 {
@@ -1228,9 +1439,11 @@ void frmCheck::AddQq_Click()
     if (Busy() || !dayRead())
         return;
     QPointer<frmCheck> self(this);
-    const QString database = AbsenceListDatabase(m_qqrq->text());
-    if (!settleBeforeWholeStore(database, kAbsenceItem) || !self)
+    // An add of its own kept found standing or made again goes on: an equal
+    // absence is asked about below.
+    if (!settlePending().absencesGoOn() || !self)
         return;
+    const QString database = AbsenceListDatabase(m_qqrq->text());
     const ManualAbsence who{m_ygBh->currentText(), m_ygXm->currentText(), m_qqbc->currentText(),
                             m_ygBh->currentIndex(), m_ygXm->currentIndex()};
     const AbsenceInputs inputs{m_qqlb->currentText(), m_qqzs->text(), m_qqsm->text(), CurrentSession().userName,
@@ -1254,29 +1467,26 @@ void frmCheck::AddQq_Click()
             AbsenceEntryStands(m_api), this) ||
         !self)
         return;
-    FlexGrid& grid = *m_kqqqQd;
-    int row = grid.Rows();
+    const AbsenceListing before = listedAbsences();
+    QList<QStringList> rows = CellsOf(before);
     // The day's one empty placeholder row takes the first absence.
-    if (grid.Rows() == 2 && IsEmptyRow(grid.Matrix().RowTexts(1)))
-        row = 1;
-    else
-        grid.SetRows(row + 1);
-    cells[absence_col::kSeq] = QString::number(row);
-    grid.Matrix().SetRowTexts(row, cells);
-    grid.Matrix().SetRowData(row, QString());
-    AutoFitGrid(grid);
-    ColourAbsenceGrid();
-    if (!self)
-        return;
+    if (rows.size() == 1 && IsEmptyRow(rows.first()))
+        rows.clear();
+    const int row = int(rows.size());
+    cells[absence_col::kSeq] = QString::number(row + 1);
+    rows.append(cells);
+    const AbsenceStore stored = SaveQqList(
+        m_qqrq->text(), {AbsenceListText(rows), AbsenceListChange::Add, QString::number(row + 1)}, rows, before);
     // Refused over another desk's change: nothing was added, the boxes keep
     // the absence for the click made again.
-    if (!SaveQqList(m_qqrq->text(), row) || !self)
+    if (!self || stored == AbsenceStore::Changed || stored == AbsenceStore::NotAddressed)
         return;
     CurrentLogin().SaveLogRec(QStringLiteral("手工增加处理缺勤记录操作"),
                               tavo::SanitizeFieldText(m_ygBh->currentText()) + QLatin1Char(':') +
                                   tavo::SanitizeFieldText(m_qqlb->currentText()) + QStringLiteral(", 折算:") +
                                   m_qqzs->text());
-    if (self)
+    // Failed: the boxes keep the absence as typed, for the click made again.
+    if (self && stored != AbsenceStore::Failed)
         for (QLineEdit* box : {m_qqzs, m_qqsm})
             TakeAsProposal(*box);
 }
@@ -1285,7 +1495,17 @@ void frmCheck::DelQq_Click()
 {
     // A close meanwhile waits for the save's end (WindowBusy).
     const WindowBusy busy(this);
-    if (Busy() || !dayRead() || !settleBeforeWholeStore(AbsenceListDatabase(m_qqrq->text()), kAbsenceItem))
+    if (Busy() || !dayRead())
+        return;
+    QPointer<frmCheck> self(this);
+    const ClickSettling settled = settlePending();
+    if (!self || !settled.absencesGoOn())
+        return;
+    // A kept delete (or generation) settled by this click was what it was
+    // made again for: nothing more is deleted. A kept add settled goes on
+    // with the row the clerk chose.
+    if (std::any_of(settled.stores.cbegin(), settled.stores.cend(),
+                    [](AbsenceListChange change) { return change != AbsenceListChange::Add; }))
         return;
     FlexGrid& grid = *m_kqqqQd;
     const int row = grid.Row();
@@ -1308,25 +1528,21 @@ void frmCheck::DelQq_Click()
     m_qqzs->setText(deleted.amount);
     m_qqsm->setText(deleted.note);
 
-    QPointer<frmCheck> self(this);
-    if (grid.Rows() == 2) {
-        grid.Matrix().SetRowTexts(1, QStringList());
-        grid.Matrix().SetRowData(1, QString());
+    const AbsenceListing before = listedAbsences();
+    QList<QStringList> rows = CellsOf(before);
+    if (rows.size() == 1) {
+        rows[0] = QStringList(kCount);
     } else {
         // The contents move up; every position keeps its 序号.
-        for (int r = row + 1; r < grid.Rows(); ++r) {
-            QStringList below = grid.Matrix().RowTexts(r);
-            below[kSeq] = grid.TextMatrix(r - 1, kSeq);
-            grid.Matrix().SetRowTexts(r - 1, below);
-            grid.Matrix().SetRowData(r - 1, grid.Matrix().RowData(r));
-        }
-        grid.SetRows(grid.Rows() - 1);
+        for (int r = row; r < rows.size(); ++r)
+            rows[r - 1] = QStringList{rows.at(r - 1).value(kSeq)} + rows.at(r).mid(kNumber);
+        rows.removeLast();
     }
-    AutoFitGrid(grid);
-    ColourAbsenceGrid();
-    if (!self)
-        return;
-    if (!SaveQqList(m_qqrq->text()) || !self)
+    // Failed, the current row stays on the absence it meant: deleted again,
+    // that one goes.
+    const AbsenceStore stored = SaveQqList(m_qqrq->text(), {AbsenceListText(rows), AbsenceListChange::Delete}, rows,
+                                           before, {std::nullopt, QPair<QStringList, int>{cells, row}});
+    if (!self || stored == AbsenceStore::Changed || stored == AbsenceStore::NotAddressed)
         return;
     CurrentLogin().SaveLogRec(QStringLiteral("手工删除缺勤记录操作"),
                               QStringLiteral("删除的内容：") + deleted.number + QLatin1Char(':') + deleted.leaveClass +
@@ -1372,31 +1588,24 @@ void frmCheck::MakeQq_Click()
     const WindowBusy busy(this);
     // Absences are made from every employee's shifts and the day's clock
     // records: made from lists that could not be read, they would be untrue.
-    if (Busy() || !shiftsRead() || !dayRead() ||
-        !settleBeforeWholeStore(AbsenceListDatabase(m_qqrq->text()), kAbsenceItem))
+    if (Busy() || !shiftsRead() || !dayRead())
+        return;
+    QPointer<frmCheck> self(this);
+    if (!settlePending().absencesGoOn() || !self)
         return;
     if (tavo::ui::Messages().showMessage(
             QStringLiteral("本操作将清除原来的已经产生的缺勤信息，包括数据库中的纪录！真的要继续吗?"),
             QStringLiteral("慎重确认"), tavo::ui::MsgButtons::YesNo, tavo::ui::MsgIcon::Question,
             this) != tavo::ui::MsgAnswer::Yes)
         return;
-    QPointer<frmCheck> self(this);
     bool adjusted = false;
     {
         BusyScope busy(*this);
-        FlexGrid& list = *m_kqqqQd;
-        ResetToOneRow(list);
         setStatus(QStringLiteral("分析考勤数据，生成缺勤记录..."));
         const GenerationInputs inputs{m_qsLb->currentText(), m_cdXe->text(), m_ztXe->text(), CurrentSession().userName,
                                       Clock().today().toString(QStringLiteral("yyyy-MM-dd"))};
         const AbsenceGeneration made = GenerateAbsences(GridTable(*m_kqsdQd), dayClocks(), inputs);
         adjusted = made.adjusted;
-        if (!made.absences.isEmpty())
-            list.SetRows(int(made.absences.size()) + 1);
-        for (int i = 0; i < made.absences.size(); ++i) {
-            list.Matrix().SetRowTexts(i + 1, made.absences.at(i));
-            list.Matrix().SetRowData(i + 1, QString());
-        }
         // The cells the generation changed in each clock row: a relabelled
         // record takes those, and only those, from its row.
         QHash<int, QList<int>> changedCols;
@@ -1422,11 +1631,12 @@ void frmCheck::MakeQq_Click()
             if (!self)
                 return;
         }
-        AutoFitGrid(list);
-        ColourAbsenceGrid();
-        if (!self)
-            return;
-        SaveQqList(m_qqrq->text(), 0, true);
+        // The list made replaces the day's: the grid lists it as its store
+        // leaves it (failed, the list last known stored).
+        QList<QStringList> rows = made.absences;
+        if (rows.isEmpty())
+            rows.append(QStringList(absence_col::kCount));
+        SaveQqList(m_qqrq->text(), {AbsenceListText(rows), AbsenceListChange::Generation}, rows, listedAbsences());
         if (!self)
             return;
         setStatus(QString());
@@ -1501,7 +1711,7 @@ void frmCheck::SaveTj_Click()
     if (!settlePending([&statsDb](const KeptWrite& e, const WriteSettlement&) {
             return e.item.isEmpty() && (e.key == kDayStatsItem || e.key == kDayShiftStatsItem) &&
                    e.database.compare(statsDb, Qt::CaseInsensitive) == 0;
-        }))
+        }).settled)
         return;
     if (tavo::ui::Messages().showMessage(
             QStringLiteral("本操作将清除原来的已经产生的该日考勤统计信息！真的要继续吗?"), QStringLiteral("慎重确认"),

@@ -14,9 +14,13 @@
 // under as its row data, apart from the visible 序号, so a revision after a
 // header sort still writes its own element. Another desk's whole store
 // renames the elements: a revision writes the element only while it holds
-// the row's absence, and an add or a delete stores the list only over the
-// list this window last loaded or stored; either refused is told
-// (kAbsenceChangedText) and the list shown again.
+// the absence its row listed, and an add or a delete stores the list only
+// over the list this window last loaded or stored; either refused is told
+// (kAbsenceChangedText) and the list shown again. The grid lists what the
+// window knows stored, or a store not known to stand shown as made: every
+// store's outcome and every settling's finding is listed in one place
+// (listAbsences). A click acts only on what the clerk chose for it, never on
+// a row its own settling put there.
 //
 // The day is read whole, whatever its size. The clock list shows its first
 // 10,000 records and says so ("当天记录多于10000条，只列出前10000条"); the
@@ -24,6 +28,7 @@
 // The absence list, stored whole from its rows, lists every absence.
 #pragma once
 
+#include "client/attendance/rules/AbsenceList.h"
 #include "client/attendance/rules/AttendanceCalendar.h"
 #include "client/attendance/rules/AttendanceDayDb.h"
 #include "client/attendance/rules/AutoCheck.h"
@@ -125,32 +130,72 @@ public:
     bool SaveKqXd(int row, const QList<int>& revised);
     void ColourClockGrid();
     void ColourAbsenceGrid();
-    // The absence list: the whole grid stored for the day, the current row's
+    // The absence list: the day's list stored whole, the current row's
     // revised tags written into its element, one cell revised, and the
     // shifts of the picked employee valid on the day.
-    // addedRow: the grid row an add put into the list (0: none); revised:
-    // the columns a click revised (ClickRevisedAbsenceColumns), the only
-    // cells written into the element; written, the row shows the absence as
-    // it stands.
-    // wholeDay: the generation's store, replacing the day's list whatever
-    // stands; otherwise the list is stored only over the list the window
-    // last loaded or stored (its own revisions included). False when that
-    // list was changed elsewhere (or is not known): nothing stored, told,
-    // the list shown again.
-    bool SaveQqList(const QString& day, int addedRow = 0, bool wholeDay = false);
-    void SaveQqXd(const QString& day, const QList<int>& revised);
+    // SaveQqList stores `rows` (the change a click made to the rows listed,
+    // `before`) as the day's list and lists what its outcome leaves
+    // (ListAfterStore): stored, the rows named by their place; not known,
+    // the change shown as made; failed, the rows listed before; refused over
+    // another desk's change, told and the list read again. An add or a
+    // delete is stored only over the list the window last loaded or stored
+    // (its own revisions included): a list not read is told and nothing is
+    // sent (NotAddressed). The generation replaces the day's list whatever
+    // stands. The current row goes where `after` says (else where the
+    // colouring leaves it). inSettling: a settling makes it, which tells
+    // "保存未确认" and another desk's change after the rest.
+    struct CurrentAfter {
+        // Stored or not known: the current row kept on this absence (its
+        // cells and the row it was at).
+        std::optional<QPair<QStringList, int>> listed;
+        // Failed: the same (a delete's, the absence it meant).
+        std::optional<QPair<QStringList, int>> failed;
+    };
+    AbsenceStore SaveQqList(const QString& day, AbsenceListStore store, const QList<QStringList>& rows,
+                            const AbsenceListing& before, const CurrentAfter& after = {}, bool inSettling = false);
+    // revised: the columns a click revised (ClickRevisedAbsenceColumns), the
+    // only cells written into the element; listed: the row as it was listed
+    // before the click changed it, the absence the element must hold.
+    // Written, the row shows the absence as it stands; not known, the row
+    // keeps the revision; otherwise it is listed as before (refused over
+    // another desk's change: told, the list read again).
+    void SaveQqXd(const QString& day, const QStringList& listed, const QList<int>& revised);
     void ModQqCell(int row, int col);
     // Whether the click itself writes what a kept write found not stored
-    // wrote (the same revision of the same row, the same list stored whole).
+    // wrote (the same revision of the same row, the same statistics).
     using KeptMadeByClick = std::function<bool(const KeptWrite&, const WriteSettlement&)>;
+    // What the settling of the kept writes before a click left: whether the
+    // click may go on, and what it did to the day's absence list.
+    struct ClickSettling {
+        // Every kept write settled (false: one still not known, told; or
+        // the window went away).
+        bool settled = false;
+        // The day's list found changed at another desk, or a kept revision's
+        // absence found elsewhere: told, the list shown as it stands.
+        bool refused = false;
+        // A kept store of the day's list made again failed: told, the list
+        // shown as last known stored.
+        bool failed = false;
+        // The kept stores of the day's list settled, by the click that made
+        // them (an entry of an older program that names none: a delete).
+        QList<AbsenceListChange> stores;
+        // The elements whose rows the settling of their own kept revision
+        // showed anew.
+        QStringList revised;
+        // An absence click goes on.
+        bool absencesGoOn() const { return settled && !refused && !failed; }
+    };
     // What an earlier click, or the window before it was opened again, could
     // not settle, settled before this click writes: a revised row shows what
-    // its record holds now, every write settled leaves the keeper, and what
-    // was found is told in one box, those found standing remembered so that
-    // a click that revises or adds the same again asks first (KeptRetry.h);
-    // one found not stored that the click makes itself is not told. False
-    // (told) while one is still not known.
-    bool settlePending(const KeptMadeByClick& madeByClick = {});
+    // its record holds now, a kept store of the day's list found standing is
+    // listed as a load lists it, found not written it is made again while the
+    // grid still shows it (told by that store's outcome) and otherwise told
+    // not saved, every write settled leaves the keeper, and what was found is
+    // told in one box, those found standing remembered so that a click that
+    // revises or adds the same again asks first (KeptRetry.h); one found not
+    // stored that the click makes itself is not told. A relisting keeps the
+    // current row on the absence it was on.
+    ClickSettling settlePending(const KeptMadeByClick& madeByClick = {});
     // A write that could not be settled (SaveUnconfirmedText).
     void tellUnconfirmed();
     void LoadYgBc();
@@ -192,15 +237,41 @@ private:
     // the click, not told); rows showing it take what stands.
     std::optional<KeptFound> keptFound(const KeptWrite& e, const WriteSettlement& found,
                                        const KeptMadeByClick& madeByClick);
-    // settlePending before a click stores the item of the database whole.
-    bool settleBeforeWholeStore(const QString& database, const QString& item);
+    // A kept write of the day's absences settled (keptFound's part for
+    // them): a revision, or a store of the whole list.
+    std::optional<KeptFound> keptRevisionFound(const KeptWrite& e, const WriteSettlement& found,
+                                               const KeptMadeByClick& madeByClick);
+    std::optional<KeptFound> keptListFound(const KeptWrite& e, const WriteSettlement& found);
+    // Whether the database is the day whose absences the grid lists.
+    bool showsDay(const QString& database) const;
+    // What a settling left to tell after its box: another desk's change of
+    // the day's list (kAbsenceChangedText), the list read again when a
+    // settling could not list it from what it found.
+    void tellAbsencesSettled();
+    // A store of the day's list that the grid shows, settled by another
+    // window or copy of the program meanwhile: judged here from what stands,
+    // as a settling. False (nothing told) while it is still not known.
+    bool settleShownStoreElsewhere();
     void LoadDay();
     // The day's absence list read into its grid; the list known for the
-    // window's stores.
-    void loadAbsences(const QString& database);
+    // window's stores. keepCurrent: the current row stays on its absence.
+    void loadAbsences(const QString& database, bool keepCurrent = false);
+    // The rows of the day's list and the element naming each, as listed.
+    AbsenceListing listedAbsences() const;
+    // The one place the absence grid takes its rows and names (a load, a
+    // store's outcome, a settling): lists them, fits and colours the grid,
+    // and takes `known` as the list the next store is made over. The
+    // current row is kept on `keepOn` (its cells, and the row it was at)
+    // when given, else left where the colouring leaves it. A listing of a
+    // store not known to stand is `shown`, so that its settling knows the
+    // grid still shows it; any other listing ends that.
+    void listAbsences(const AbsenceListing& listing, const std::optional<QString>& known,
+                      const std::optional<QPair<QStringList, int>>& keepOn = std::nullopt);
+    // The current row's absence and row, for a relisting that keeps it.
+    std::optional<QPair<QStringList, int>> currentAbsence() const;
     // A revision or store refused over another desk's change of the list:
     // told (kAbsenceChangedText) and the list read again.
-    void absencesChanged();
+    void absencesChanged(bool keepCurrent = false);
     // The day's clock records as the generation and the statistics take
     // them: the list's rows, then those it does not show; a cell of one of
     // them (its index in that table) changed.
@@ -288,6 +359,18 @@ private:
     // The day's absence list as this window last loaded or stored it, its
     // own revisions spliced in: what its adds and deletes are stored over.
     std::optional<QString> m_absencesKnown;
+    // A store of the day's list not known to stand, while the grid shows its
+    // rows (a load, another store or a settling's listing ends it; a header
+    // sort does not): its settling found it not written makes it again.
+    struct ShownStore {
+        QString database;
+        AbsenceListStore store;
+        KeptWrite kept;
+    };
+    std::optional<ShownStore> m_shownStore;
+    // What the settling under way did to the day's list (ClickSettling).
+    ClickSettling m_settling;
+    bool m_settlingRereads = false;
     // Writes not known to have landed: the next writing click settles them.
     UnconfirmedWrites m_pending{AttendanceCheckScope()};
 };

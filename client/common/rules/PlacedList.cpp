@@ -1,6 +1,8 @@
 #include "client/common/rules/PlacedList.h"
 
 #include "client/common/rules/HeldItem.h"
+#include "client/common/rules/ReadChecked.h"
+#include "client/common/rules/SettledWrite.h"
 #include "shared/text/TaggedText.h"
 #include "shared/text/TextUtil.h"
 
@@ -17,6 +19,38 @@ QList<QPair<QString, QString>> Elements(const QString& list)
         elements.append({key, element.mid(open, element.size() - open - (key.size() + 3))});
     });
     return elements;
+}
+
+// What a compare-and-set's request holds beside its two values (its
+// command, tags, names and serial line), with room to spare.
+constexpr qsizetype kRequestFrame = 4096;
+
+// A list too long to be sent twice in one request: compared here, read just
+// before a plain write of the list (the moment between them is left to
+// another desk), the write settled by reading it back as every write.
+ListStore StoreLongListOver(ProtocolApi& api, const QString& database, const QString& item, const QString& known,
+                            const QString& list)
+{
+    const CheckedRead now = ReadChecked(api, database, QString(), item);
+    if (!now.answered())
+        return {GuardedOutcome::Failed, false, {}};
+    const QString current = now.found() ? now.value : QString();
+    if (!SameList(current, known))
+        return {GuardedOutcome::Refused, false, current};
+    const WriteSettlement written = WriteSettled(api, database, QString(), item, list, current);
+    switch (written.state) {
+    case WriteState::Written:
+        if (list.isEmpty())
+            api.CreateItem(database, item, QString());
+        return {GuardedOutcome::Written, false, {}};
+    case WriteState::Conflict:
+        return {GuardedOutcome::Refused, false, written.current};
+    case WriteState::Unknown:
+        return {GuardedOutcome::Failed, true, {}};
+    case WriteState::NotWritten:
+        break;
+    }
+    return {GuardedOutcome::Failed, false, {}};
 }
 
 }  // namespace
@@ -63,6 +97,10 @@ ListStore StoreListOver(ProtocolApi& api, LoginState& login, const QString& data
     };
     // An item that is not there is made first (the usual case refuses it).
     api.CreateItem(database, item, QString());
+    // Both lists in one request would pass the server's limit where the list
+    // alone fits.
+    if (known.size() + list.size() + kRequestFrame >= tavo::kMaxLookupLength)
+        return StoreLongListOver(api, database, item, known, list);
     const GuardedWrite written = WriteGuarded(api, login, database, QString(), item, known, store);
     switch (written.outcome) {
     case GuardedOutcome::Written:

@@ -52,6 +52,10 @@ struct ListStore {
 // Stores `list` as the whole item (the item's name as the key of an empty
 // item, as a whole-item write) only while the item holds `known`, the list
 // this window last loaded or stored. An empty list leaves the item empty.
+// Where one request of both lists would pass the server's request limit
+// (tavo::kMaxLookupLength) the item is read and compared just before a plain
+// write of the list instead: another desk's store in the moment between
+// that read and the write is written over.
 ListStore StoreListOver(ProtocolApi& api, LoginState& login, const QString& database, const QString& item,
                         const QString& known, const QString& list);
 

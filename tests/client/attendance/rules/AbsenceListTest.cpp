@@ -95,12 +95,37 @@ TEST(AbsenceItemText, NamesElementsByPositionAndLeavesOutEmptyCellsAndRows)
     EXPECT_FALSE(text.contains(QStringLiteral("<缺勤记录>")));
 }
 
+// The list's text is laid out as setting each missing element and tag in
+// turn lays it out (SetTagValue appends after a line break), whatever cells
+// and rows are empty.
+TEST(AbsenceItemText, IsLaidOutAsSettingEachElementInTurnLaysItOut)
+{
+    QStringList noNote = Row("", "0003", "午班", "病假", "0.5", QString());
+    noNote[absence_col::kReviser].clear();
+    const QList<QList<QStringList>> lists{
+        {},
+        {QStringList(9)},
+        {Row("", "0001", "早班", "事假", "1.0")},
+        {Row("", "0001", "早班", "事假", "1.0"), QStringList(9), noNote, Row("", "0002", "早班", "迟到", "5")},
+    };
+    for (const QList<QStringList>& rows : lists) {
+        QString expected;
+        for (int i = 0; i < rows.size(); ++i) {
+            QString row;
+            for (int c = 1; c < AbsenceGridHeaders().size(); ++c)
+                row = tavo::ClientTag::SetTagValue(row, AbsenceGridHeaders().at(c), rows.at(i).value(c));
+            expected = tavo::ClientTag::SetTagValue(expected, QString::number(i + 1), row);
+        }
+        EXPECT_EQ(AbsenceListText(rows), expected) << rows.size();
+    }
+}
+
 TEST_F(AbsenceListTest, TheWholeListIsStoredInOneWriteAndReplacesTheOldOne)
 {
-    ASSERT_EQ(StoreAbsenceList(store, kDay, {Row("1", "0001", "早班", "事假", "1.0"), Row("2", "0002", "午班", "迟到", "5")}),
+    ASSERT_EQ(StoreAbsenceList(store, kDay, {AbsenceListText({Row("1", "0001", "早班", "事假", "1.0"), Row("2", "0002", "午班", "迟到", "5")})}),
               AbsenceStore::Stored);
     store.clearRequests();
-    ASSERT_EQ(StoreAbsenceList(store, kDay, {Row("9", "0003", "午班", "病假", "0.5")}), AbsenceStore::Stored);
+    ASSERT_EQ(StoreAbsenceList(store, kDay, {AbsenceListText({Row("9", "0003", "午班", "病假", "0.5")})}), AbsenceStore::Stored);
     EXPECT_EQ(store.requestCount(cmd::kSetRecord), 1);
     EXPECT_EQ(store.requestCount(cmd::kDeleteItem), 0);
     EXPECT_EQ(tavo::ClientTag::GetTagNameAt(item(), 1), QStringLiteral("1"));
@@ -114,17 +139,17 @@ TEST_F(AbsenceListTest, TheWholeListIsStoredInOneWriteAndReplacesTheOldOne)
 
 TEST_F(AbsenceListTest, ARefusedStoreLeavesTheStoredListAsItWas)
 {
-    ASSERT_EQ(StoreAbsenceList(store, kDay, {Row("1", "0001", "早班", "事假", "1.0")}), AbsenceStore::Stored);
+    ASSERT_EQ(StoreAbsenceList(store, kDay, {AbsenceListText({Row("1", "0001", "早班", "事假", "1.0")})}), AbsenceStore::Stored);
     const QString before = item();
     store.scriptReply(cmd::kSetRecord, QStringLiteral("<ERROR>磁盘已满</ERROR>"), 2);
-    EXPECT_EQ(StoreAbsenceList(store, kDay, {Row("1", "0002", "午班", "病假", "1.0"), Row("2", "0003", "早班", "迟到", "5")}),
+    EXPECT_EQ(StoreAbsenceList(store, kDay, {AbsenceListText({Row("1", "0002", "午班", "病假", "1.0"), Row("2", "0003", "早班", "迟到", "5")})}),
               AbsenceStore::Failed);
     EXPECT_EQ(store.requestCount(cmd::kSetRecord), 3);  // the first store, then the write and its retry
     EXPECT_EQ(item(), before);
 
     // One refusal is mended by the retry.
     store.scriptReply(cmd::kSetRecord, QStringLiteral("<ERROR>忙</ERROR>"), 1);
-    EXPECT_EQ(StoreAbsenceList(store, kDay, {Row("1", "0002", "午班", "病假", "1.0")}), AbsenceStore::Stored);
+    EXPECT_EQ(StoreAbsenceList(store, kDay, {AbsenceListText({Row("1", "0002", "午班", "病假", "1.0")})}), AbsenceStore::Stored);
     EXPECT_EQ(GetTagValue(item(), QStringLiteral("编号")), QStringLiteral("0002"));
 }
 
@@ -161,7 +186,7 @@ TEST_F(AbsenceListTest, AStoreWhoseAnswerWasLostIsSettledByReadingTheListBack)
         };
         UnconfirmedWrites pending = test::FreshWrites();
         const QString number = c.served ? QStringLiteral("000%1").arg(c.readsRefused) : QStringLiteral("0009");
-        EXPECT_EQ(StoreAbsenceList(store, kDay, {Row("1", number, "早班", "事假", "1.0")}, &pending), c.outcome);
+        EXPECT_EQ(StoreAbsenceList(store, kDay, {AbsenceListText({Row("1", number, "早班", "事假", "1.0")})}, &pending), c.outcome);
         store.interceptor = nullptr;
         EXPECT_EQ(store.requestCount(cmd::kSetRecord), c.writes);
         EXPECT_EQ(GetTagValue(item(), QStringLiteral("编号")), number);
@@ -175,22 +200,22 @@ TEST_F(AbsenceListTest, AStoreWhoseAnswerWasLostIsSettledByReadingTheListBack)
 
 TEST_F(AbsenceListTest, AnEmptyListEmptiesTheItemAndAnUnaddressedDaySendsNothing)
 {
-    ASSERT_EQ(StoreAbsenceList(store, kDay, {Row("1", "0001", "早班", "事假", "1.0")}), AbsenceStore::Stored);
-    EXPECT_EQ(StoreAbsenceList(store, kDay, {QStringList(9)}), AbsenceStore::Stored);
+    ASSERT_EQ(StoreAbsenceList(store, kDay, {AbsenceListText({Row("1", "0001", "早班", "事假", "1.0")})}), AbsenceStore::Stored);
+    EXPECT_EQ(StoreAbsenceList(store, kDay, {AbsenceListText({QStringList(9)})}), AbsenceStore::Stored);
     EXPECT_EQ(store.GetRecordName(kDb, kAbsenceItem, 1), QString());
     EXPECT_EQ(store.GetItemName(kDb, 3), kAbsenceItem);
 
     store.clearRequests();
-    EXPECT_EQ(StoreAbsenceList(store, QStringLiteral("2031-6-30"), {Row("1", "0001", "早班", "事假", "1.0")}),
+    EXPECT_EQ(StoreAbsenceList(store, QStringLiteral("2031-6-30"), {AbsenceListText({Row("1", "0001", "早班", "事假", "1.0")})}),
               AbsenceStore::NotAddressed);
     EXPECT_TRUE(store.requests().isEmpty());
 }
 
 // A click's revision names its element by place; it is written only while
-// the element holds the row's absence: its 编号, 班次名称 and class, the
-// class aside when the click revises it (a revision of a class another desk
-// changed meanwhile takes the clerk's). One employee and shift may hold two
-// absences: the class tells them apart.
+// the element holds the row's absence as listed before the click: its 编号,
+// 班次名称 and class, whichever column the click revises (a class another
+// desk changed meanwhile refuses a class revision too). One employee and
+// shift may hold two absences: the class tells them apart.
 TEST_F(AbsenceListTest, AClickRevisesItsElementOnlyWhileItHoldsTheRowsAbsence)
 {
     using namespace absence_col;
@@ -212,18 +237,20 @@ TEST_F(AbsenceListTest, AClickRevisesItsElementOnlyWhileItHoldsTheRowsAbsence)
          AbsenceRevisionWrite::Moved},
         {"its own absence", Row("1", "0002", "早班", "迟到", "5"), kNote, AbsenceRevisionWrite::Written},
         {"its class, changed meanwhile elsewhere", Row("1", "0002", "早班", "事假", "5"), kClass,
-         AbsenceRevisionWrite::Written},
+         AbsenceRevisionWrite::Moved},
+        {"its own class", Row("1", "0002", "早班", "迟到", "5"), kClass, AbsenceRevisionWrite::Written},
     };
     const AbsenceInputs inputs{QStringLiteral("病假"), QStringLiteral("7"), QStringLiteral("补假条"),
                                QStringLiteral("王经理"), QStringLiteral("2031-07-01")};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(StoreAbsenceList(store, kDay, {Row("1", "0002", "早班", "迟到", "5")}), AbsenceStore::Stored);
+        ASSERT_EQ(StoreAbsenceList(store, kDay, {AbsenceListText({Row("1", "0002", "早班", "迟到", "5")})}), AbsenceStore::Stored);
         const QString before = item();
         QStringList row = c.row;
         ASSERT_EQ(ReviseAbsenceCell(row, c.col, inputs).kind, AbsenceCellRevision::Kind::Revised);
-        EXPECT_EQ(SaveAbsenceRevision(store, kDay, QStringLiteral("1"), row, ClickRevisedAbsenceColumns(c.col)),
-                  c.written);
+        EXPECT_EQ(
+            SaveAbsenceRevision(store, kDay, QStringLiteral("1"), c.row, row, ClickRevisedAbsenceColumns(c.col)),
+            c.written);
         const QString element = store.record(kDb, kAbsenceItem, QStringLiteral("1")).value_or(QString());
         if (c.written == AbsenceRevisionWrite::Moved) {
             EXPECT_EQ(item(), before);
@@ -236,19 +263,21 @@ TEST_F(AbsenceListTest, AClickRevisesItsElementOnlyWhileItHoldsTheRowsAbsence)
 
 TEST_F(AbsenceListTest, ARevisionWritesItsOwnElementsRevisableTagsOnly)
 {
-    ASSERT_EQ(StoreAbsenceList(store, kDay, {Row("1", "0001", "早班", "事假", "1.0"), Row("2", "0002", "午班", "迟到", "5")}),
+    ASSERT_EQ(StoreAbsenceList(store, kDay, {AbsenceListText({Row("1", "0001", "早班", "事假", "1.0"), Row("2", "0002", "午班", "迟到", "5")})}),
               AbsenceStore::Stored);
     // A row of another absence (the element renamed under the grid by a
     // store elsewhere) writes nothing into it.
     const QString untouched = store.record(kDb, kAbsenceItem, QStringLiteral("2")).value_or(QString());
-    EXPECT_EQ(SaveAbsenceRevision(store, kDay, QStringLiteral("2"), Row("1", "9999", "别的班", "病假", "0.5", QString()),
-                                  kAllRevisable),
+    const QStringList another = Row("1", "9999", "别的班", "病假", "0.5", QString());
+    EXPECT_EQ(SaveAbsenceRevision(store, kDay, QStringLiteral("2"), another, another, kAllRevisable),
               AbsenceRevisionWrite::Moved);
     EXPECT_EQ(store.record(kDb, kAbsenceItem, QStringLiteral("2")).value_or(QString()), untouched);
     // The row's own absence: its 姓名 cell out of date is not written either.
+    QStringList listed = Row("2", "0002", "午班", "迟到", "5");
     QStringList revised = Row("1", "0002", "午班", "病假", "0.5", QString());
     revised[absence_col::kName] = QStringLiteral("别的名字");
-    EXPECT_EQ(SaveAbsenceRevision(store, kDay, QStringLiteral("2"), revised, kAllRevisable), AbsenceRevisionWrite::Written);
+    EXPECT_EQ(SaveAbsenceRevision(store, kDay, QStringLiteral("2"), listed, revised, kAllRevisable),
+              AbsenceRevisionWrite::Written);
     const QString second = store.record(kDb, kAbsenceItem, QStringLiteral("2")).value_or(QString());
     EXPECT_EQ(GetTagValue(second, QStringLiteral("编号")), QStringLiteral("0002"));
     EXPECT_EQ(GetTagValue(second, QStringLiteral("姓名")), QStringLiteral("员工0002"));
@@ -261,14 +290,18 @@ TEST_F(AbsenceListTest, ARevisionWritesItsOwnElementsRevisableTagsOnly)
               QStringLiteral("事假"));
 
     store.clearRequests();
-    EXPECT_EQ(SaveAbsenceRevision(store, kDay, QStringLiteral("3"), revised, kAllRevisable), AbsenceRevisionWrite::Unreadable);
-    EXPECT_EQ(SaveAbsenceRevision(store, kDay, QString(), revised, kAllRevisable), AbsenceRevisionWrite::NotAddressed);
+    EXPECT_EQ(SaveAbsenceRevision(store, kDay, QStringLiteral("3"), listed, revised, kAllRevisable),
+              AbsenceRevisionWrite::Unreadable);
+    EXPECT_EQ(SaveAbsenceRevision(store, kDay, QString(), listed, revised, kAllRevisable),
+              AbsenceRevisionWrite::NotAddressed);
     EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 0);
     EXPECT_FALSE(store.record(kDb, kAbsenceItem, QStringLiteral("3")).has_value());
 
     store.scriptReply(cmd::kReplaceRecord, QStringLiteral("<ERROR>x</ERROR>"), 2);
+    listed = Row("1", "0001", "早班", "事假", "1.0");
     revised = Row("1", "0001", "早班", "病假", "0.5", QString());
-    EXPECT_EQ(SaveAbsenceRevision(store, kDay, QStringLiteral("1"), revised, kAllRevisable), AbsenceRevisionWrite::Failed);
+    EXPECT_EQ(SaveAbsenceRevision(store, kDay, QStringLiteral("1"), listed, revised, kAllRevisable),
+              AbsenceRevisionWrite::Failed);
 
     // Its answer lost and the element not readable: kept for the next click.
     store.scriptReplyAfterServing(cmd::kReplaceRecord, kTimeoutReply);
@@ -279,7 +312,7 @@ TEST_F(AbsenceListTest, ARevisionWritesItsOwnElementsRevisableTagsOnly)
         return std::nullopt;
     };
     UnconfirmedWrites pending = test::FreshWrites();
-    EXPECT_EQ(SaveAbsenceRevision(store, kDay, QStringLiteral("1"), revised, kAllRevisable, &pending),
+    EXPECT_EQ(SaveAbsenceRevision(store, kDay, QStringLiteral("1"), listed, revised, kAllRevisable, &pending),
               AbsenceRevisionWrite::Unconfirmed);
     store.interceptor = nullptr;
     ASSERT_TRUE(pending.find(kDb, kAbsenceItem, QStringLiteral("1")).has_value());

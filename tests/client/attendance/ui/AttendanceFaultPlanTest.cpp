@@ -1,6 +1,7 @@
 // The attendance saves under the fault plan: a swipe at the terminal (the
 // first of a new day, and one in a day already open whose key is taken), a
-// clock row revised, an absence added by hand, and the closing of a day (the
+// clock row revised, an absence added or deleted by hand or its class
+// revised, and the closing of a day (the
 // absence list generated, the day statistics stored), each with one request
 // refused or its reply lost, followed by the operator's retry and compared
 // with the undisturbed save; the revision window's loading too. The monthly
@@ -15,6 +16,7 @@
 #include "client/attendance/rules/DayStatistics.h"
 #include "client/attendance/rules/AttendanceMonthDb.h"
 #include "client/attendance/rules/MonthlyReport.h"
+#include "client/attendance/rules/WholeItemRecords.h"
 #include "client/attendance/ui/FrmKq.h"
 #include "client/attendance/ui/FrmKqCount.h"
 #include "client/attendance/ui/frmCheck.h"
@@ -629,6 +631,183 @@ private:
     QString m_note = QStringLiteral("补假");
 };
 
+// The day's list of three absences: 张三's 早班 and 午班, 李四's 午班.
+void PutAbsences(PlanRun& run)
+{
+    QString list;
+    const QList<std::array<const char*, 4>> absences{
+        {"0001", "张三", "早班", "事假"}, {"0001", "张三", "午班", "事假"}, {"0002", "李四", "午班", "病假"}};
+    for (int i = 0; i < absences.size(); ++i) {
+        const auto& [number, name, shift, leaveClass] = absences.at(i);
+        list += QStringLiteral("<%1><编号>%2</编号><姓名>%3</姓名><班次名称>%4</班次名称><缺勤类别>%5</缺勤类别>"
+                               "<缺勤折算>1.0</缺勤折算><缺勤说明>请假条</缺勤说明></%1>\r\n")
+                    .arg(i + 1)
+                    .arg(QString::fromUtf8(number), QString::fromUtf8(name), QString::fromUtf8(shift),
+                         QString::fromUtf8(leaveClass));
+    }
+    ASSERT_EQ(run.inspector().WriteRecord(kYesterdayDb, QString(), kAbsenceItem, list), 0);
+}
+
+// The absence grid's row showing that employee's absence of that shift (0
+// for none).
+int GridRowOf(frmCheck& window, const QString& number, const QString& shift)
+{
+    const FlexGrid& grid = *window.KqqqQd();
+    for (int r = 1; r < grid.Rows(); ++r)
+        if (grid.TextMatrix(r, absence_col::kNumber) == number && grid.TextMatrix(r, absence_col::kShift) == shift)
+            return r;
+    return 0;
+}
+
+// What the absence grid lists, against what the day's list stores: once
+// nothing is kept, the rows are the stored absences, each named by its
+// element.
+QStringList AbsencesListedAsStored(PlanRun& run, frmCheck& window)
+{
+    if (!run.keeper().entries(AttendanceCheckScope()).isEmpty())
+        return {};
+    QStringList listed;
+    QStringList stored;
+    const FlexGrid& grid = *window.KqqqQd();
+    for (int r = 1; r < grid.Rows(); ++r)
+        if (!grid.Matrix().RowData(r).isEmpty())
+            listed.append(grid.Matrix().RowData(r) + QLatin1Char(' ') +
+                          grid.Matrix().RowTexts(r).mid(absence_col::kNumber, 4).join(QLatin1Char('/')));
+    for (const ItemRecord& record :
+         RecordsInKeyOrder(run.inspector().ReadRecord(kYesterdayDb, QString(), kAbsenceItem), true))
+        stored.append(record.key + QLatin1Char(' ') + AbsenceRowOf(record.value).mid(absence_col::kNumber, 4).join(QLatin1Char('/')));
+    listed.sort();
+    stored.sort();
+    if (listed == stored)
+        return {};
+    return {QStringLiteral("the absences listed: ") + listed.join(QStringLiteral(", ")) +
+            QStringLiteral("; stored: ") + stored.join(QStringLiteral(", "))};
+}
+
+// 张三's 早班 absence deleted by hand (the row chosen, then 删除); the
+// operator's retry is 删除 again without choosing anything, as the box
+// "保存未确认" invites; the next ordinary action deletes 李四's.
+// A save of the day's absence list, its three absences (PutAbsences) shown
+// on the window's absence tab: once nothing is kept, the grid lists them as
+// stored.
+class AbsenceListScenario : public RevisionScenario {
+public:
+    void setUp(PlanRun& run) override
+    {
+        RevisionScenario::setUp(run);
+        PutAbsences(run);
+    }
+    Reported load(PlanRun& run) override
+    {
+        const Reported loaded = RevisionScenario::load(run);
+        m_window->KqTab()->setCurrentIndex(1);
+        return loaded;
+    }
+    QStringList invariants(PlanRun& run) override { return AbsencesListedAsStored(run, *m_window); }
+};
+
+class AbsenceDeleteRun final : public AbsenceListScenario {
+public:
+    Reported act(PlanRun& run) override
+    {
+        const int mark = run.mark();
+        const int alerts = int(m_notifier.alerts.size());
+        const int row = GridRowOf(*m_window, QStringLiteral("0001"), QStringLiteral("早班"));
+        if (row > 0) {
+            ClickCell(*m_window->KqqqQd(), row, absence_col::kNumber);
+            clickDelete();
+        }
+        return told(run, mark, alerts) ? Reported::Told : Reported::Done;
+    }
+    void retry(PlanRun& run) override
+    {
+        (void)run;
+        clickDelete();
+    }
+    void next(PlanRun& run) override
+    {
+        (void)run;
+        ClickCell(*m_window->KqqqQd(), GridRowOf(*m_window, QStringLiteral("0002"), QStringLiteral("午班")),
+                  absence_col::kNumber);
+        clickDelete();
+    }
+    QStringList attemptLogged() const override { return {QStringLiteral("手工删除缺勤记录操作")}; }
+    // 李四's absence deleted first: a 删除 that settles the kept delete ends
+    // there (told), so the clerk, seeing 李四's still listed, deletes it again.
+    bool otherRecord(PlanRun& run) override
+    {
+        next(run);
+        if (GridRowOf(*m_window, QStringLiteral("0002"), QStringLiteral("午班")) > 0)
+            next(run);
+        return true;
+    }
+    QString cannotMeet(RetryMode mode) const override
+    {
+        if (mode == RetryMode::EqualRecord)
+            return QStringLiteral("a delete stores no record: no other delete is equal to it");
+        if (mode == RetryMode::RemarkChanged)
+            return QStringLiteral("a delete carries no remark");
+        return {};
+    }
+
+private:
+    void clickDelete() { ClickAt(m_window->DelQq(), m_window->DelQq()->rect().center()); }
+};
+
+// 李四's absence revised to 旷工 (缺勤类别 clicked); the next ordinary action
+// revises 张三's 午班 the same way.
+class AbsenceClassRevision final : public AbsenceListScenario {
+public:
+    Reported load(PlanRun& run) override
+    {
+        const Reported loaded = AbsenceListScenario::load(run);
+        m_window->Qqlb()->setCurrentText(QStringLiteral("旷工"));
+        return loaded;
+    }
+    Reported act(PlanRun& run) override
+    {
+        const int mark = run.mark();
+        const int alerts = int(m_notifier.alerts.size());
+        revise(QStringLiteral("0002"), QStringLiteral("午班"), absence_col::kClass);
+        return told(run, mark, alerts) ? Reported::Told : Reported::Done;
+    }
+    void next(PlanRun& run) override
+    {
+        (void)run;
+        revise(QStringLiteral("0001"), QStringLiteral("午班"), absence_col::kClass);
+    }
+    bool asksBeforeStoringAgain() const override { return true; }
+    // 张三's 午班 revised first.
+    bool otherRecord(PlanRun& run) override
+    {
+        next(run);
+        return true;
+    }
+    // Another revision of the same absence (its note), answered 是.
+    bool equalRecord(PlanRun& run) override
+    {
+        (void)run;
+        m_window->Qqsm()->setText(QStringLiteral("补交病假条"));
+        revise(QStringLiteral("0002"), QStringLiteral("午班"), absence_col::kNote);
+        return true;
+    }
+    QString cannotMeet(RetryMode mode) const override
+    {
+        if (mode == RetryMode::RemarkChanged)
+            return QStringLiteral("a class revised by a click carries no remark: the note is a revision of its own "
+                                  "cell, asked as a revision of the same absence");
+        return {};
+    }
+
+private:
+    void revise(const QString& number, const QString& shift, int col)
+    {
+        const int row = GridRowOf(*m_window, number, shift);
+        if (row > 0)
+            ClickCell(*m_window->KqqqQd(), row, col);
+    }
+};
+
 // ---- the monthly report ----
 
 // The report window opened and the report of April and May 2031 run (April
@@ -741,6 +920,8 @@ const std::vector<ScenarioRow> kWritingRows{
     {"revision of a clock row", [] { return std::make_unique<ClockRowRevision>(); }},
     {"closing a day: absence list", [] { return std::make_unique<AbsenceGenerationRun>(); }},
     {"an absence added by hand", [] { return std::make_unique<AbsenceAddRun>(); }},
+    {"an absence deleted by hand", [] { return std::make_unique<AbsenceDeleteRun>(); }},
+    {"an absence's class revised", [] { return std::make_unique<AbsenceClassRevision>(); }},
     {"closing a day: day statistics", [] { return std::make_unique<DayStatisticsRun>(); }},
 };
 // Every row, the report (which writes nothing) among them.
@@ -1322,7 +1503,8 @@ TEST_F(RevisionRetry, ARevisionToldSavedAndChangedSinceIsStoredWithoutAQuestion)
 // 李四's absence revised to 事假 and 张三's added by hand, each reply lost and
 // told saved. Since, another desk revised 李四's to 旷工 (the window still
 // lists 事假), and the clerk deleted 张三's: neither stands. Revising 李四's
-// row again (病假) and adding 张三's again store without a question.
+// row again (病假, once the refusal of the row listing 事假 listed it anew)
+// and adding 张三's again store without a question.
 TEST_F(RevisionRetry, AnAbsenceToldSavedAndRevisedOrDeletedSinceIsStoredWithoutAQuestion)
 {
     const auto add = [&] {
@@ -1354,8 +1536,15 @@ TEST_F(RevisionRetry, AnAbsenceToldSavedAndRevisedOrDeletedSinceIsStoredWithoutA
                                                          "<缺勤类别>旷工</缺勤类别><缺勤折算>0.5</缺勤折算>"
                                                          "<修订人>李经理</修订人>")),
               0);
+    // Its class changed elsewhere: the class revision of the row that still
+    // lists 事假 is refused, told and listed anew; made again on 旷工, it is
+    // stored, nothing asked.
     mark = run.mark();
     window->Qqlb()->setCurrentText(QStringLiteral("病假"));
+    clickAbsence(QStringLiteral("1"), absence_col::kClass);
+    EXPECT_EQ(run.messagesSince(mark), QStringList{kAbsenceChangedText});
+    EXPECT_EQ(absences(), (QStringList{QStringLiteral("0002 午班 旷工"), QStringLiteral("0001 早班 事假")}));
+    mark = run.mark();
     clickAbsence(QStringLiteral("1"), absence_col::kClass);
     EXPECT_EQ(run.messagesSince(mark), QStringList{});
     EXPECT_EQ(absences(), (QStringList{QStringLiteral("0002 午班 病假"), QStringLiteral("0001 早班 事假")}));

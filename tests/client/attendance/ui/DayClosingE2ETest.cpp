@@ -228,12 +228,15 @@ TEST_F(DayClosingE2E, ARefusedWholeListWriteIsToldAndTheStoredListStaysAsItWas)
     EXPECT_TRUE(notifier.alerts[0].text.contains(QStringLiteral("缺勤记录保存失败!")));
     EXPECT_TRUE(notifier.alerts[0].text.contains(QStringLiteral("意外错误")));
     EXPECT_EQ(absences(), before);
-    EXPECT_EQ(w.KqqqQd()->TextMatrix(2, 5), QStringLiteral("0"));  // the grid keeps the list
+    // The grid lists the list as stored: the absence told not saved is gone
+    // from it, and the next change stores only its own.
+    EXPECT_EQ(w.KqqqQd()->Rows(), 2);
+    EXPECT_EQ(w.KqqqQd()->TextMatrix(1, 5), QStringLiteral("1.3"));
 
-    // The next change stores the whole grid.
     add(w, QStringLiteral("0002"), QStringLiteral("午班"), QStringLiteral("迟到"), QStringLiteral("abc"), QStringLiteral("又晚到"));
     EXPECT_EQ(GetTagValue(absence(QStringLiteral("2")), QStringLiteral("缺勤折算")), QStringLiteral("0"));
-    EXPECT_EQ(GetTagValue(absence(QStringLiteral("3")), QStringLiteral("缺勤说明")), QStringLiteral("又晚到"));
+    EXPECT_EQ(GetTagValue(absence(QStringLiteral("2")), QStringLiteral("缺勤说明")), QStringLiteral("又晚到"));
+    EXPECT_EQ(GetTagNameAt(absences(), 3), QString());
 }
 
 TEST_F(DayClosingE2E, TheGenerationWritesTheAfternoonAbsenceAndARefusalChangesNothing)

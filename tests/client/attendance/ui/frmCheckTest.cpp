@@ -705,7 +705,9 @@ TEST_F(frmCheckTest, ARevisionOfAnElementThatCannotBeReadIsToldAndWritesNothing)
     ASSERT_EQ(store.DeleteRecord(kDayDb, kAbsenceItem, QStringLiteral("1")), 0);  // another client's store
     w.Qqzs()->setText(QStringLiteral("0.25"));
     w.ModQqCell(1, 5);
-    EXPECT_EQ(w.KqqqQd()->TextMatrix(1, 5), QStringLiteral("0.3"));
+    // Not written: the row is listed as it was; the box keeps the amount
+    // normalised, for the click made again.
+    EXPECT_EQ(w.KqqqQd()->TextMatrix(1, 5), QStringLiteral("1.0"));
     EXPECT_EQ(w.Qqzs()->text(), QStringLiteral("0.3"));
     ASSERT_EQ(notifier.alerts.size(), 1);
     EXPECT_TRUE(notifier.alerts[0].text.contains(QStringLiteral("记录修改失败!")));

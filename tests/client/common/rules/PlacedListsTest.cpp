@@ -107,7 +107,8 @@ const QMap<QString, QList<SeamCheck>>& SeamChecks()
            {QStringLiteral("m_absencesKnown"), QStringLiteral("absencesChanged")}},
           {"client/attendance/ui/frmCheck.cpp", "frmCheck::SaveQqXd",
            {QStringLiteral("m_absencesKnown"), QStringLiteral("absencesChanged")}},
-          {"client/attendance/ui/frmCheck.cpp", "frmCheck::loadAbsences", {QStringLiteral("m_absencesKnown")}}}},
+          {"client/attendance/ui/frmCheck.cpp", "frmCheck::loadAbsences", {QStringLiteral("listAbsences")}},
+          {"client/attendance/ui/frmCheck.cpp", "frmCheck::listAbsences", {QStringLiteral("m_absencesKnown")}}}},
     };
     return checks;
 }
@@ -247,9 +248,10 @@ TEST(PlacedListsTest, TheRevisionsAndStoresOfAListRevisedByPlaceCarryTheirChecks
                     << check.path << ": " << check.function << " does not use " << name.toStdString();
         }
     }
-    // Only the generation replaces the day's list whatever stands.
+    // Only the generation replaces the day's list whatever stands (a kept
+    // store made again is made as it was kept).
     const QString window = CodeOnly(sources.value(QStringLiteral("client/attendance/ui/frmCheck.cpp")));
-    const QRegularExpression wholeDay(QStringLiteral("SaveQqList\\s*\\([^;]*,\\s*true\\s*\\)"));
+    const QRegularExpression wholeDay(QStringLiteral("SaveQqList\\s*\\([^;]*AbsenceListChange::Generation"));
     int replacing = 0;
     for (QRegularExpressionMatchIterator it = wholeDay.globalMatch(window); it.hasNext(); it.next())
         ++replacing;
