@@ -55,6 +55,12 @@ const QList<Place>& KnownPlaces()
          "another desk revises the absence's other fields in its own window"},
         {"client/attendance/rules/AbsenceList.cpp", "StoreAbsenceList", 1, J::Whole,
          "the day's absence list stored whole as one item (an add, a delete, a generation)"},
+        {"client/attendance/ui/frmCheck.h", "?", 0, J::NotKept,
+         "the window's copy of the day's list store it kept while its grid shows that store's rows: the keeper "
+         "holds the entry; the copy only lets this window judge the store once another window settled it"},
+        {"client/attendance/ui/frmCheck.cpp", "frmCheck::settleShownStoreElsewhere", 0, J::NotKept,
+         "the window's copy of its kept list store judged from what stands, once another window of the "
+         "workstation settled the keeper's entry; nothing is kept"},
         {"client/attendance/rules/DayStatistics.cpp", "StoreDayStatistics", 1, J::Whole,
          "the day's statistics stored whole as items"},
         {"client/attendance/rules/ClockRegistration.cpp", "ClockRegistration::SaveRec", 1, J::Whole,
