@@ -63,17 +63,6 @@ QString UserDatabase(QStringList& listed)
     return text + QStringLiteral("</操作员定义>\r\n");
 }
 
-// Runs the event loop as the program's own loop runs between its waits: what
-// was typed during a wait is handed on there, never inside another wait.
-bool AtTopUntil(const std::function<bool()>& done, int ms = 15000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
-
 // Typed as a keyboard gives it: to the focus widget, once the field has it.
 void TypeInto(QWidget* target, const QString& text)
 {
@@ -458,7 +447,7 @@ TEST_F(LoginfrmTest, ALoginTypedWhileTheUserListIsAwaitedGoesOutOnceTheListStand
                    },
                    kHoldMs);
     startUp(false, relay.port());
-    ASSERT_TRUE(AtTopUntil([this] { return login.menu() != nullptr; }));
+    ASSERT_TRUE(AtTheTop([this] { return login.menu() != nullptr; }, 15000));
     EXPECT_EQ(requestsInTheWait, 1);
     EXPECT_EQ(relay.held().word, QStringLiteral("用户清单"));
     EXPECT_EQ(session.loginName, QStringLiteral("USER"));
@@ -485,7 +474,7 @@ TEST_F(LoginfrmTest, ALoginTypedDuringAWaitWithTheServerGoneIsToldTheServerIsNot
     WaitUntil([&] { return typed; }, 2000);
     ASSERT_TRUE(typed);
     EXPECT_TRUE(messages.calls.isEmpty());
-    ASSERT_TRUE(AtTopUntil([this] { return !messages.calls.isEmpty(); }));
+    ASSERT_TRUE(AtTheTop([this] { return !messages.calls.isEmpty(); }));
     EXPECT_EQ(messages.messageTexts(), QStringList{kNotConnected});
     EXPECT_EQ(usercmb()->currentText(), QStringLiteral("ADMIN"));
     EXPECT_EQ(passtxt()->text(), kPassword);
