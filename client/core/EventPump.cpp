@@ -89,6 +89,14 @@ bool IsTyping(const QObject* receiver, QEvent::Type type)
     }
 }
 
+bool IsEnterKey(const QKeyEvent* key)
+{
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        return true;
+    const QString text = key->text();
+    return text == QLatin1String("\r") || text == QLatin1String("\n");
+}
+
 // Return, Enter and Escape end an entry or start what it is for: typed during
 // a wait they are dropped, never replayed after it.
 bool IsCommandKey(const QEvent* event)
@@ -96,16 +104,26 @@ bool IsCommandKey(const QEvent* event)
     if (!IsKey(event->type()))
         return false;
     const auto* key = static_cast<const QKeyEvent*>(event);
-    switch (key->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-        return true;
-    default:
-        break;
+    return IsEnterKey(key) || key->key() == Qt::Key_Escape || key->text() == QLatin1String("\x1b");
+}
+
+// The object is one of those registered, or lies inside one.
+bool WithinAny(const QObject* object, const QList<QPointer<QObject>>& registered)
+{
+    for (const QObject* o = object; o; o = o->parent()) {
+        for (const QPointer<QObject>& r : registered) {
+            if (r && r.data() == o)
+                return true;
+        }
     }
-    const QString text = key->text();
-    return text == QLatin1String("\r") || text == QLatin1String("\n") || text == QLatin1String("\x1b");
+    return false;
+}
+
+// Return or Enter typed into a field that keeps its Enter through a wait
+// (HoldEnterWhileWaiting): held with its typing.
+bool IsKeptEnter(const QEvent* event, const QObject* receiver, const QList<QPointer<QObject>>& fields)
+{
+    return IsKey(event->type()) && IsEnterKey(static_cast<const QKeyEvent*>(event)) && WithinAny(receiver, fields);
 }
 
 // Tab and Backtab move the focus on.
@@ -138,6 +156,8 @@ bool StillTypable(const QObject* o)
 class InputFilter : public QObject {
 public:
     QList<QPointer<QObject>> stops;
+    // Fields whose Enter is held through a wait, not dropped.
+    QList<QPointer<QObject>> enterKept;
     int depth = 0;
 
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -164,19 +184,15 @@ public:
             }
             return false;
         }
-        for (QObject* o = watched; o; o = o->parent()) {
-            for (const QPointer<QObject>& stop : stops) {
-                if (stop && stop.data() == o)
-                    return false;
-            }
-        }
+        if (WithinAny(watched, stops))
+            return false;
         if (!typing)
             return true;
         // The field may take the key from a shortcut (it does for what it
         // types); the key itself then comes and is held.
         if (type == QEvent::ShortcutOverride)
             return false;
-        if (IsCommandKey(event))
+        if (IsCommandKey(event) && !IsKeptEnter(event, watched, enterKept))
             return true;
         hold(watched, event);
         return true;
@@ -418,6 +434,14 @@ void UnregisterStopControl(QObject* control)
     InputFilter& f = Filter();
     f.stops.removeAll(control);
     f.stops.removeAll(nullptr);
+}
+
+void HoldEnterWhileWaiting(QObject* field)
+{
+    InputFilter& f = Filter();
+    f.enterKept.removeAll(nullptr);
+    if (field && !f.enterKept.contains(field))
+        f.enterKept.append(field);
 }
 
 void SetYieldInterval(int ms)

@@ -14,7 +14,9 @@
 // keys to anything but a text field. A click during a wait moves the focus
 // as a click does (the keys after it go to the field clicked, the keys
 // before it stay with the field they were typed into); keys held for a field
-// that lost the focus otherwise (to a message box, say) go nowhere.
+// that lost the focus otherwise (to a message box, say) go nowhere. A field
+// whose Enter belongs to no wait (the login's name and password) has its
+// Return and Enter held with its typing instead (HoldEnterWhileWaiting).
 #pragma once
 
 #include <functional>
@@ -47,6 +49,15 @@ void WakeWaits();
 // control is destroyed.
 void RegisterStopControl(QObject* control);
 void UnregisterStopControl(QObject* control);
+
+// A field whose Enter starts nothing the wait is about: it moves on, or starts
+// what the clerk typed the field for. Return and Enter typed into it during a
+// wait are held in order with its typing and handed on after the wait, like
+// Tab, instead of being dropped; Escape still is. The login's name and
+// password take it, so a login typed while the login fetches its user list
+// (over a reconnection, say) goes out once that is over. Registrations end
+// by themselves when the field is destroyed.
+void HoldEnterWhileWaiting(QObject* field);
 
 // While one exists, user input reaches only registered stop controls, and
 // typing into text fields is held until the last one ends.

@@ -6,6 +6,7 @@
 #include "client/core/ClientConfig.h"
 #include "client/core/ClientLink.h"
 #include "client/core/ClockService.h"
+#include "client/core/EventPump.h"
 #include "client/core/ServerClock.h"
 #include "client/common/rules/FolioClaims.h"
 #include "client/core/Login.h"
@@ -112,6 +113,12 @@ Loginfrm::Loginfrm(ClientLink& link, LoginSession& session, QWidget* owner)
     // without passing that edit's filters: the combo is where to watch.
     m_usercmb->installEventFilter(this);
     m_passtxt->installEventFilter(this);
+    // The login waits for the server by itself (its user list, fetched over
+    // a new connection when the channel went): an Enter the clerk types into
+    // the name or the password meanwhile moves on or logs him in once that
+    // wait is over, never dropped with it.
+    HoldEnterWhileWaiting(m_usercmb);
+    HoldEnterWhileWaiting(m_passtxt);
     connect(m_logincmd, &QPushButton::clicked, this, &Loginfrm::Logincmd_Click);
     connect(m_setPassCmd, &QPushButton::clicked, this, &Loginfrm::SetPassCmd_Click);
     connect(m_cancelcmd, &QPushButton::clicked, this, &Loginfrm::cancelcmd_Click);

@@ -186,21 +186,32 @@ SERVER_STOPPED_S = 3.5
 EXIT_FOLIO = ("080000", "赵六", "201")
 
 
-# The login shown while a reconnection brings up 数据通讯 (a part of its own).
-PARTS = PARTS + ("login-comm",)
+# The login shown while a reconnection brings up 数据通讯 (a part of its own),
+# and typed into while it waits for its user list over that reconnection.
+PARTS = PARTS + ("login-comm", "login-wait")
+# A window its program painted shows its text and frames in many colours;
+# one never painted shows the one colour of what lay under it.
+MIN_PAINTED_COLOURS = 8
 
 
 class CuttingRelay:
     """A relay on a loopback port of its own to the server's port: the first
     connection is cut as the client's first request arrives, so the client
-    connects again; every later one is handed on both ways."""
+    connects again; every later one is handed on both ways. With
+    hold_second, what the server sends on the second connection is held
+    back until release(), as a slow server's answer (`holding` is set once
+    an answer waits); `requests` collects the client's bytes on it."""
 
-    def __init__(self, server_port):
+    def __init__(self, server_port, hold_second=False):
         import socket
         import threading
         self._threading = threading
         self.server_port = server_port
         self.connections = 0
+        self.hold_second = hold_second
+        self.holding = threading.Event()
+        self.released = threading.Event()
+        self.requests = b""
         self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         self.listener.bind(("127.0.0.1", 0))
@@ -225,8 +236,10 @@ class CuttingRelay:
             except OSError:
                 client.close()
                 continue
-            for a, b in ((client, server), (server, client)):
-                self._threading.Thread(target=self._pump, args=(a, b), daemon=True).start()
+            second = self.connections == 2
+            self._threading.Thread(target=self._pump, args=(client, server, second), daemon=True).start()
+            self._threading.Thread(target=self._pump, args=(server, client, False, second and self.hold_second),
+                                   daemon=True).start()
 
     @staticmethod
     def _cut(client):
@@ -236,14 +249,21 @@ class CuttingRelay:
             pass
         client.close()
 
-    @staticmethod
-    def _pump(source, target):
+    def release(self):
+        self.released.set()
+
+    def _pump(self, source, target, recorded=False, held=False):
         import socket
         try:
             while True:
                 data = source.recv(65536)
                 if not data:
                     break
+                if recorded:
+                    self.requests += data
+                if held and not self.released.is_set():
+                    self.holding.set()
+                    self.released.wait()
                 target.sendall(data)
         except OSError:
             pass
@@ -1196,6 +1216,8 @@ class Day:
     def run(self):
         if self.part == "login-comm":
             return self.login_above_transport()
+        if self.part == "login-wait":
+            return self.login_typed_while_it_waits()
         self.prepare()
         self.start_programs()
         self.log_in()
@@ -1419,13 +1441,7 @@ class Day:
         self.prepare()
         relay = CuttingRelay(self.port)
         try:
-            cfg_path = os.path.join(self.home, "client", "Hotel.Cfg")
-            cfg = open(cfg_path, "rb").read().decode("gbk")
-            through = cfg.replace("<端口地址>%d</端口地址>" % self.port, "<端口地址>%d</端口地址>" % relay.port)
-            if tag(through, "端口地址") != str(relay.port):
-                raise DesktopError("Hotel.Cfg's port could not be pointed at the relay: %r" % cfg)
-            with open(cfg_path, "wb") as f:
-                f.write(through.encode("gbk"))
+            self.client_through(relay)
             self.start_programs()
             login = self.desktop.wait_window("^用户登录$", 60)
             transport = self.desktop.wait_window("^数据通讯$", 60)
@@ -1453,6 +1469,54 @@ class Day:
             login.key("Return")
             self.desktop.wait_window("^Hostra 宾馆管理系统", 60)
         finally:
+            relay.close()
+
+    def client_through(self, relay):
+        """Points the client's Hotel.Cfg at the relay's port."""
+        cfg_path = os.path.join(self.home, "client", "Hotel.Cfg")
+        cfg = open(cfg_path, "rb").read().decode("gbk")
+        through = cfg.replace("<端口地址>%d</端口地址>" % self.port, "<端口地址>%d</端口地址>" % relay.port)
+        if tag(through, "端口地址") != str(relay.port):
+            raise DesktopError("Hotel.Cfg's port could not be pointed at the relay: %r" % cfg)
+        with open(cfg_path, "wb") as f:
+            f.write(through.encode("gbk"))
+
+    def check_painted(self, window):
+        """The window shows what its program painted: its text and frames,
+        not the one colour of what lay there before."""
+        colours = self.desktop.colours(window)
+        if colours < MIN_PAINTED_COLOURS:
+            raise DesktopError("%r shows %d colour(s): it is not painted" % (window.title, colours))
+
+    def login_typed_while_it_waits(self):
+        """The relay cuts the first connection at the login's first request
+        and holds back the server's answers on the next one: the login asks
+        for its user list again over a new connection, 数据通讯 comes up
+        under it, and the login waits for the answer. The clerk types his
+        name and Enter twice meanwhile, where the keyboard is: the login
+        stays painted, in front, with the keyboard, and sends nothing of
+        his login while it waits; once the answer comes, he is logged in."""
+        self.prepare()
+        relay = CuttingRelay(self.port, hold_second=True)
+        try:
+            self.client_through(relay)
+            self.start_programs()
+            login = self.desktop.wait_window("^用户登录$", 60)
+            self.desktop.wait_window("^数据通讯$", 60)
+            wait_until(relay.holding.is_set, 60, "the user list to be asked for again")
+            self.check_login_in_front(login)
+            self.check_painted(login)
+            self.desktop.type_here("USER")
+            self.desktop.xdotool("key", "--clearmodifiers", "--delay", "60", "Return", "Return")
+            settle()
+            self.check_painted(login)
+            self.check_login_in_front(login)
+            if "登录".encode("gbk") in relay.requests:
+                raise DesktopError("the login was sent while the login waited for its user list")
+            relay.release()
+            self.desktop.wait_window("^Hostra 宾馆管理系统", 60)
+        finally:
+            relay.release()
             relay.close()
 
     def check_out_and_next_walk_in(self):

@@ -96,6 +96,12 @@ def port_listens(port):
         return s.getsockname() != s.getpeername()
 
 
+# A window gone between two requests is an X error, which Xlib's default
+# handler answers by ending the process: the request is taken as failed.
+_X_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+_IGNORE_X_ERRORS = _X_ERROR_HANDLER(lambda _display, _error: 0)
+
+
 def _die_with_parent():
     # Runs in the child between fork and exec: its own session, and SIGTERM
     # when this test process dies, however it dies.
@@ -471,6 +477,49 @@ class Desktop:
                 if time.monotonic() > deadline:
                     raise DesktopError("no answer from the clipboard's owner within %.0f s" % timeout)
                 time.sleep(0.05)
+        finally:
+            x11.XCloseDisplay(dpy)
+
+    def colours(self, window, step=4):
+        """How many colours the window's contents show, as the X server holds
+        them, sampled every `step` pixels (0 when the window is not viewable).
+        A window its program never painted shows one: what lay there before."""
+        x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XGetGeometry.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong)] + \
+            [ctypes.POINTER(ctypes.c_int)] * 2 + [ctypes.POINTER(ctypes.c_uint)] * 4
+        x11.XGetImage.restype = ctypes.c_void_p
+        x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                  ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        x11.XGetPixel.restype = ctypes.c_ulong
+        x11.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+        x11.XDestroyImage.argtypes = [ctypes.c_void_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        x11.XSetErrorHandler.restype = ctypes.c_void_p
+        x11.XSetErrorHandler.argtypes = [_X_ERROR_HANDLER]
+        if not window.exists():
+            return 0
+        dpy = x11.XOpenDisplay(self.display.encode())
+        if not dpy:
+            raise DesktopError("cannot open the display %s" % self.display)
+        x11.XSetErrorHandler(_IGNORE_X_ERRORS)
+        try:
+            root, x, y = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_int()
+            width, height, border, depth = ctypes.c_uint(), ctypes.c_uint(), ctypes.c_uint(), ctypes.c_uint()
+            if not x11.XGetGeometry(dpy, int(window.id), ctypes.byref(root), ctypes.byref(x), ctypes.byref(y),
+                                    ctypes.byref(width), ctypes.byref(height), ctypes.byref(border),
+                                    ctypes.byref(depth)):
+                return 0
+            z_pixmap = 2
+            image = x11.XGetImage(dpy, int(window.id), 0, 0, width.value, height.value, 0xFFFFFFFF, z_pixmap)
+            if not image:
+                return 0
+            try:
+                return len({x11.XGetPixel(image, px, py) for py in range(0, height.value, step)
+                            for px in range(0, width.value, step)})
+            finally:
+                x11.XDestroyImage(image)
         finally:
             x11.XCloseDisplay(dpy)
 

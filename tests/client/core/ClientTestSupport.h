@@ -13,8 +13,10 @@
 #include "server/net/ServerRuntime.h"
 #include "shared/text/WireCodec.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTcpServer>
@@ -46,6 +48,18 @@ inline bool WaitFor(const std::function<bool()>& done, int ms = 5000)
 inline void Pause(int ms)
 {
     WaitUntil([] { return false; }, ms);
+}
+
+// The event loop as it runs at the top of the program, with no wait of the
+// client's: the keep-alive ticks only there, and what was typed during a
+// wait is handed on there.
+inline bool AtTheTop(const std::function<bool()>& done, int ms = 10000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
 }
 
 // Durations of the tests: the connection tick as in production (a loopback

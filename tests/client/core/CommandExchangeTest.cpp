@@ -14,17 +14,6 @@ namespace {
 const QString kReadTime = QStringLiteral("<命令>读取时间</命令>\r\n");
 const QString kUserList = QStringLiteral("<命令>用户清单</命令>\r\n");
 
-// The event loop as it runs at the top of the program, with no wait: the
-// keep-alive ticks only there.
-bool AtTheTop(const std::function<bool()>& done, int ms = 10000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
-
 void IdleAtTheTop(int ms)
 {
     AtTheTop([] { return false; }, ms);

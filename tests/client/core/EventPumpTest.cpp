@@ -382,3 +382,52 @@ TEST(EventPump, TypingHandedOnThatStartsAWaitIsHeldAgainAndKeepsItsOrder)
     EXPECT_EQ(form.first->text(), "123456");
     EXPECT_FALSE(form.changedInWait.contains(true));
 }
+
+// The login's name and password: Enter in the name moves on to the password,
+// Enter in the password starts the login. Typed while the login waits for
+// the server by itself, the Enters are held with the typing and handed on in
+// order after the wait; Escape is still dropped.
+TEST(EventPump, AFieldThatKeepsItsEnterGetsItAfterTheWaitInOrder)
+{
+    TypingForm form;
+    struct EnterMovesOn : QObject {
+        QLineEdit* from;
+        QLineEdit* to;
+        int escapes = 0;
+        EnterMovesOn(QLineEdit* f, QLineEdit* t) : from(f), to(t) {}
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() != QEvent::KeyPress)
+                return false;
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Escape)
+                ++escapes;
+            if (watched == from && key == Qt::Key_Return) {
+                to->setFocus();
+                return true;
+            }
+            return false;
+        }
+    } moves(form.first, form.second);
+    form.first->installEventFilter(&moves);
+    form.second->installEventFilter(&moves);
+    HoldEnterWhileWaiting(form.first);
+    HoldEnterWhileWaiting(form.second);
+    ASSERT_TRUE(FocusOn(form.first));
+    DuringAWait([&] {
+        form.type(QStringLiteral("user"));
+        form.key(Qt::Key_Return, QStringLiteral("\r"));
+        form.type(QStringLiteral("pw1"));
+        form.key(Qt::Key_Escape, QStringLiteral("\x1b"));
+        form.key(Qt::Key_Return, QStringLiteral("\r"));
+        // Nothing acts inside the wait: the focus stays where it was.
+        EXPECT_EQ(QApplication::focusWidget(), form.first);
+        EXPECT_EQ(form.returns, 0);
+    });
+    Settle();
+    EXPECT_EQ(form.first->text(), "user");
+    EXPECT_EQ(form.second->text(), "pw1");
+    EXPECT_EQ(form.returns, 1);
+    EXPECT_EQ(moves.escapes, 0);
+    EXPECT_FALSE(form.changedInWait.contains(true));
+}

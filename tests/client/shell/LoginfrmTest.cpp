@@ -1,9 +1,11 @@
 #include "tests/client/core/ClientTestSupport.h"
+#include "tests/client/HoldingRelay.h"
 
 #include "client/common/ui/WaitFrm.h"
 #include "client/core/AppPaths.h"
 #include "client/core/ClientConfig.h"
 #include "client/core/ClientLink.h"
+#include "client/core/EventPump.h"
 #include "client/core/LoginSession.h"
 #include "client/core/SaveLogRec.h"
 #include "client/shell/Loginfrm.h"
@@ -126,10 +128,11 @@ protected:
         link.api.GetServerDate();
     }
 
-    void startUp(bool debug = false)
+    // Through another port (a relay's) when one is given.
+    void startUp(bool debug = false, quint16 through = 0)
     {
         ClientConfig config;
-        config.port = port;
+        config.port = through ? through : port;
         config.debug = debug;
         login.show();
         login.startUp(config);
@@ -426,6 +429,56 @@ TEST_F(LoginfrmTest, TheTransportWindowNeverComesUpOverTheShownLogin)
     login.show();
     EXPECT_TRUE(transport.isVisible());
     EXPECT_FALSE(transport.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+// The login waits for its user list (a slow answer, as over a reconnection
+// on a loaded machine) while the clerk types his name and Enter twice into
+// it: nothing of his login goes out inside that wait, and once the list
+// stands he is logged in, the name and the Enters where he typed them.
+TEST_F(LoginfrmTest, ALoginTypedWhileTheUserListIsAwaitedGoesOutOnceTheListStands)
+{
+    HoldingRelay relay(port);
+    constexpr int kHoldMs = 1500;
+    int requestsInTheWait = -1;
+    relay.holdNext([](const RelayedRequest& r) { return r.word == QStringLiteral("用户清单"); },
+                   [&] {
+                       WindowType(QStringLiteral("user\r\r"), &login);
+                       QTimer::singleShot(kHoldMs - 300, [&] { requestsInTheWait = relay.requests().size(); });
+                   },
+                   kHoldMs);
+    startUp(false, relay.port());
+    ASSERT_TRUE(AtTheTop([this] { return login.menu() != nullptr; }, 15000));
+    EXPECT_EQ(requestsInTheWait, 1);
+    EXPECT_EQ(relay.held().word, QStringLiteral("用户清单"));
+    EXPECT_EQ(session.loginName, QStringLiteral("USER"));
+    EXPECT_EQ(session.userName, QStringLiteral("王小明"));
+    EXPECT_FALSE(login.isVisible());
+    EXPECT_TRUE(messages.calls.isEmpty()) << messages.messageTexts().join(",").toStdString();
+}
+
+// The server gone: a login typed during a wait of the client's goes out
+// after it and tells the clerk that the server is not reached.
+TEST_F(LoginfrmTest, ALoginTypedDuringAWaitWithTheServerGoneIsToldTheServerIsNotReached)
+{
+    startUp();
+    ASSERT_TRUE(userListFilled());
+    server.stop();
+    ASSERT_TRUE(WaitFor([this] { return !link.transport.isReady(); }));
+    usercmb()->setEditText(QString());
+    ASSERT_TRUE(FocusOn(usercmb()));
+    bool typed = false;
+    QTimer::singleShot(5, [&] {
+        WindowType(QStringLiteral("admin\rpw1\r"), &login);
+        typed = true;
+    });
+    WaitUntil([&] { return typed; }, 2000);
+    ASSERT_TRUE(typed);
+    EXPECT_TRUE(messages.calls.isEmpty());
+    ASSERT_TRUE(AtTheTop([this] { return !messages.calls.isEmpty(); }));
+    EXPECT_EQ(messages.messageTexts(), QStringList{kNotConnected});
+    EXPECT_EQ(usercmb()->currentText(), QStringLiteral("ADMIN"));
+    EXPECT_EQ(passtxt()->text(), kPassword);
+    EXPECT_EQ(login.menu(), nullptr);
 }
 
 TEST_F(LoginfrmTest, LostSessionBringsTheLoginWindowBackOverTheMainMenu)
