@@ -53,8 +53,8 @@ QHash<const LoginState*, QHash<QString, Sighting>>& Sightings()
 
 // The claims this desk's own operations could not give back (their answer
 // lost, the network cut), folio -> value: an operation of the same desk
-// that finds one standing takes it at once, its holder having ended; any
-// other desk waits out the lease.
+// that resumes its own work (takeOwnLeftovers) and finds one standing takes
+// it at once, its holder having ended; anyone else waits out the lease.
 QHash<const LoginState*, QHash<QString, QString>>& Unreturned()
 {
     static QHash<const LoginState*, QHash<QString, QString>> book;
@@ -241,8 +241,8 @@ ClaimTake FolioClaims::takeOne(const QString& folio, bool takeOver)
             continue;
         }
         // Left by an operation of this desk that ended without giving it
-        // back: taken again at once.
-        if (SameRecordValue(Unreturned()[&m_login].value(folio), write.current)) {
+        // back: taken again at once by one that resumes its own work.
+        if (m_takesOwnLeftovers && SameRecordValue(Unreturned()[&m_login].value(folio), write.current)) {
             Unreturned()[&m_login].remove(folio);
             expected = write.current;
             continue;
@@ -447,7 +447,8 @@ bool FolioClaims::giveBack(const QString& folio, const QString& value, const QSt
         expected = standing;
     }
     // Left to the lease: another desk takes it over once it has seen it
-    // unchanged that long; this desk's next operation takes it at once.
+    // unchanged that long; this desk's next operation resuming its own work
+    // takes it at once.
     m_login.SaveLogRec(QStringLiteral("结账号占用未能归还"), folio);
     Unreturned()[&m_login].insert(folio, expected);
     return false;

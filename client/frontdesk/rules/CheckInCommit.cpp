@@ -406,6 +406,8 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
     // before any write, and one settled meanwhile takes no guest. The new
     // folios are noted for their own claim, made by their first room.
     FolioClaims claims(m_api, m_login);
+    // A claim an earlier click of this desk could not give back is its own.
+    claims.takeOwnLeftovers();
     std::optional<CheckFailure> refusal;
     const ClaimTake taken = claims.takeStable([&]() -> std::optional<QStringList> {
         QStringList open;
@@ -1043,6 +1045,7 @@ bool CheckInCommit::saveArrivals(FolioClaims& claims, RoomStayService& stays, co
             folios.append(folio);
     }
     FolioClaims forArrivals(claims.direct(), m_login);
+    forArrivals.takeOwnLeftovers();
     if (!folios.isEmpty() && forArrivals.take(folios) != ClaimTake::Taken)
         return false;
     // The room is done only with every guest's arrival. A room stopped here
@@ -1436,131 +1439,126 @@ bool CheckInCommit::settleRoom(const KeptCheckInRoom& kept, CheckInFolios& batch
     const QString& room = kept.room;
     *stood = kept.stood;
     const QList<QPair<QString, QString>> guests = CompleteBlocks(kept.element);
+    QList<QPair<QString, QString>> again;
     // The folios these guests were entered in are claimed while the room is
     // judged and settled: what stands for them there may have to leave, and
     // a guest found checked in arrives once.
-    FolioClaims claims(m_api, m_login);
-    const ClaimTake taken = takeKeptFolios(claims, kept, guests);
-    if (taken != ClaimTake::Taken) {
-        TellClaimsNotTaken(taken, claims, kClaimsFailed, kUnfinishedTitle);
-        return false;
-    }
-    ProtocolApi& api = claims.api();
-    const RegisterThrough through(m_folios, api);
-    RoomStayService stays(api, m_login);
-    const std::optional<QList<JudgedGuest>> judged = judgeRoom(stays, kept, text, chosen);
-    if (!judged)
-        return false;
-    QList<QPair<QString, QString>> in;
-    QList<QPair<QString, QString>> again;
-    QList<QPair<QString, QString>> gone;
-    // What the clerk is told of those who can no longer be checked in here,
-    // each reason once with its guests, in the order met.
-    QStringList leftRoom;
-    QList<QPair<QString, QString>> leftAfterStanding;
-    QList<QPair<QString, QStringList>> notRegistered;
-    QList<QPair<QString, QStringList>> notFinished;
-    const auto name = [](QList<QPair<QString, QStringList>>& list, const QString& why, const QString& guest) {
-        for (auto& entry : list) {
-            if (entry.first == why) {
-                entry.second.append(guest);
-                return;
-            }
-        }
-        list.append({why, {guest}});
-    };
-    for (const JudgedGuest& judgedGuest : *judged) {
-        const QString guestName = NamesOf({judgedGuest.guest}).value(0);
-        switch (judgedGuest.verdict) {
-        case Verdict::InRoom:
-            in.append(judgedGuest.inStay);
-            *stood = true;
-            continue;
-        case Verdict::Again:
-            again.append(judgedGuest.guest);
-            continue;
-        case Verdict::Nowhere:
-            nowhere->append(judgedGuest.guest);
-            continue;
-        case Verdict::MovedOn:
-            // His own block moved by a room change: his check-in stood.
-            *stood = true;
-            [[fallthrough]];
-        case Verdict::LeftRoom:
-            leftRoom.append(guestName);
-            leftAfterStanding.append(judgedGuest.guest);
-            break;
-        case Verdict::Elsewhere:
-            name(notRegistered, QStringLiteral("已在客房%1入住").arg(judgedGuest.where), guestName);
-            break;
-        case Verdict::FolioSettled:
-            // A room begun may have stood (its stay write's answer lost, the
-            // guest gone since), so he is not asked for again.
-            name(kept.begun ? notFinished : notRegistered, QStringLiteral("结账号%1已结清").arg(judgedGuest.where),
-                 guestName);
-            break;
-        case Verdict::BedTaken:
-            name(notRegistered, QStringLiteral("床位已被其他工作站登记"), guestName);
-            break;
-        case Verdict::StatusClosed:
-            name(notRegistered, QStringLiteral("房态已改为%1").arg(judgedGuest.where), guestName);
-            break;
-        }
-        gone.append(judgedGuest.guest);
-    }
-    // Begun, this check-in's entries for those who can no longer be checked
-    // in here leave their folios and the room is counted again; a take-out
-    // that did not go through keeps the room (told).
-    if (!gone.isEmpty() && kept.begun && !giveUpUnder(stays, kept, gone))
-        return false;
-    if (!leftRoom.isEmpty())
-        m_notRegistered.append(CheckInLeftRoomText(room, leftRoom));
-    // Those who stood here and left since arrived here all the same: their
-    // arrival, once.
-    if (!leftAfterStanding.isEmpty())
-        saveArrivals(claims, stays, room, leftAfterStanding);
-    for (const auto& [why, names] : std::as_const(notRegistered))
-        m_notRegistered.append(CheckInNotRegisteredText(room, names, why));
-    for (const auto& [why, names] : std::as_const(notFinished))
-        m_notRegistered.append(CheckInNotFinishedText(room, names, why));
-    if (!in.isEmpty()) {
-        // Told once the settling is through, in one box; each guest found
-        // checked in is remembered, under his room, made by the clerk who
-        // made the check-in, with his folio: the place a click reads to know
-        // whether he still stands in a stay (CheckInGuestStanding).
-        QList<ToldWrite> told;
-        for (const auto& guest : in) {
-            const QString equal = CheckInGuestDigest(guest.second);
-            if (!equal.isEmpty())
-                told.append(ToldWrite{CheckInGuestsScope(), equal, kept.operatorName, room, QDate(),
-                                      FolioRegisterDatabase(), kFolioRegisterItem, kept.folioOf(guest.second)});
-            // His new folio was entered before the stay: it stands for the
-            // check-in.
-            const QString folio = kept.folioOf(guest.second);
-            if (batchFolios.unsettled.remove(folio))
-                batchFolios.claimed.insert(folio);
-        }
-        // In the room: checked in. The room record counts its stay with the
-        // registration's status (a status set meanwhile gives way to theirs,
-        // logged), and each guest arrives once. What stops here is finished
-        // by whoever comes next.
-        const OccupiedStatus shown = stays.RestoreOccupiedStatus(room, ElementStatus(kept.element));
-        if (shown.outcome == OccupiedStatus::Outcome::Unread)
-            ShowRoomReadFailed(room);
-        m_unknown = m_unknown || shown.outcome == OccupiedStatus::Outcome::Unconfirmed;
-        const bool arrived = shown.ok() && saveArrivals(claims, stays, room, in);
-        m_savedFound.append({room, in});
-        m_foundTold.append(told);
-        if (!arrived) {
-            MarkStood(room);
-            if (!m_unknown)
-                tavo::ui::Messages().showMessage(StoodUnfinishedMessage(room), QStringLiteral("提示"));
+    const bool settled = underKeptFolios(kept, guests, [&](FolioClaims& claims, RoomStayService& stays) {
+        const std::optional<QList<JudgedGuest>> judged = judgeRoom(stays, kept, text, chosen);
+        if (!judged)
             return false;
+        QList<QPair<QString, QString>> in;
+        QList<QPair<QString, QString>> gone;
+        // What the clerk is told of those who can no longer be checked in here,
+        // each reason once with its guests, in the order met.
+        QStringList leftRoom;
+        QList<QPair<QString, QString>> leftAfterStanding;
+        QList<QPair<QString, QStringList>> notRegistered;
+        QList<QPair<QString, QStringList>> notFinished;
+        const auto name = [](QList<QPair<QString, QStringList>>& list, const QString& why, const QString& guest) {
+            for (auto& entry : list) {
+                if (entry.first == why) {
+                    entry.second.append(guest);
+                    return;
+                }
+            }
+            list.append({why, {guest}});
+        };
+        for (const JudgedGuest& judgedGuest : *judged) {
+            const QString guestName = NamesOf({judgedGuest.guest}).value(0);
+            switch (judgedGuest.verdict) {
+            case Verdict::InRoom:
+                in.append(judgedGuest.inStay);
+                *stood = true;
+                continue;
+            case Verdict::Again:
+                again.append(judgedGuest.guest);
+                continue;
+            case Verdict::Nowhere:
+                nowhere->append(judgedGuest.guest);
+                continue;
+            case Verdict::MovedOn:
+                // His own block moved by a room change: his check-in stood.
+                *stood = true;
+                [[fallthrough]];
+            case Verdict::LeftRoom:
+                leftRoom.append(guestName);
+                leftAfterStanding.append(judgedGuest.guest);
+                break;
+            case Verdict::Elsewhere:
+                name(notRegistered, QStringLiteral("已在客房%1入住").arg(judgedGuest.where), guestName);
+                break;
+            case Verdict::FolioSettled:
+                // A room begun may have stood (its stay write's answer lost, the
+                // guest gone since), so he is not asked for again.
+                name(kept.begun ? notFinished : notRegistered, QStringLiteral("结账号%1已结清").arg(judgedGuest.where),
+                     guestName);
+                break;
+            case Verdict::BedTaken:
+                name(notRegistered, QStringLiteral("床位已被其他工作站登记"), guestName);
+                break;
+            case Verdict::StatusClosed:
+                name(notRegistered, QStringLiteral("房态已改为%1").arg(judgedGuest.where), guestName);
+                break;
+            }
+            gone.append(judgedGuest.guest);
         }
-        if (!m_done.contains(room))
-            m_done.append(room);
-    }
-    claims.release();
+        // Begun, this check-in's entries for those who can no longer be checked
+        // in here leave their folios and the room is counted again; a take-out
+        // that did not go through keeps the room (told).
+        if (!gone.isEmpty() && kept.begun && !giveUpUnder(stays, kept, gone))
+            return false;
+        if (!leftRoom.isEmpty())
+            m_notRegistered.append(CheckInLeftRoomText(room, leftRoom));
+        // Those who stood here and left since arrived here all the same: their
+        // arrival, once.
+        if (!leftAfterStanding.isEmpty())
+            saveArrivals(claims, stays, room, leftAfterStanding);
+        for (const auto& [why, names] : std::as_const(notRegistered))
+            m_notRegistered.append(CheckInNotRegisteredText(room, names, why));
+        for (const auto& [why, names] : std::as_const(notFinished))
+            m_notRegistered.append(CheckInNotFinishedText(room, names, why));
+        if (!in.isEmpty()) {
+            // Told once the settling is through, in one box; each guest found
+            // checked in is remembered, under his room, made by the clerk who
+            // made the check-in, with his folio: the place a click reads to know
+            // whether he still stands in a stay (CheckInGuestStanding).
+            QList<ToldWrite> told;
+            for (const auto& guest : in) {
+                const QString equal = CheckInGuestDigest(guest.second);
+                if (!equal.isEmpty())
+                    told.append(ToldWrite{CheckInGuestsScope(), equal, kept.operatorName, room, QDate(),
+                                          FolioRegisterDatabase(), kFolioRegisterItem, kept.folioOf(guest.second)});
+                // His new folio was entered before the stay: it stands for the
+                // check-in.
+                const QString folio = kept.folioOf(guest.second);
+                if (batchFolios.unsettled.remove(folio))
+                    batchFolios.claimed.insert(folio);
+            }
+            // In the room: checked in. The room record counts its stay with the
+            // registration's status (a status set meanwhile gives way to theirs,
+            // logged), and each guest arrives once. What stops here is finished
+            // by whoever comes next.
+            const OccupiedStatus shown = stays.RestoreOccupiedStatus(room, ElementStatus(kept.element));
+            if (shown.outcome == OccupiedStatus::Outcome::Unread)
+                ShowRoomReadFailed(room);
+            m_unknown = m_unknown || shown.outcome == OccupiedStatus::Outcome::Unconfirmed;
+            const bool arrived = shown.ok() && saveArrivals(claims, stays, room, in);
+            m_savedFound.append({room, in});
+            m_foundTold.append(told);
+            if (!arrived) {
+                MarkStood(room);
+                if (!m_unknown)
+                    tavo::ui::Messages().showMessage(StoodUnfinishedMessage(room), QStringLiteral("提示"));
+                return false;
+            }
+            if (!m_done.contains(room))
+                m_done.append(room);
+        }
+        return true;
+    });
+    if (!settled)
+        return false;
     // What stays kept of the room: those whose check-in waits on whether it
     // stood, and, begun, those this click registers again, until the click
     // writes them or gives them up.
@@ -1635,6 +1633,7 @@ CheckInCommit::Finish CheckInCommit::finishKept(const KeptCheckInRoom& kept, Che
         m_inUse = clickInUse;
     };
     FolioClaims claims(m_api, m_login);
+    claims.takeOwnLeftovers();
     std::optional<CheckFailure> refusal;
     QString closedFolio;
     const ClaimTake taken = claims.takeStable([&]() -> std::optional<QStringList> {
@@ -2019,22 +2018,29 @@ bool CheckInCommit::withdraw(const QString& guests, const QString& room)
     return withdrawn;
 }
 
-bool CheckInCommit::giveUp(const KeptCheckInRoom& kept, const QList<QPair<QString, QString>>& guests)
+bool CheckInCommit::underKeptFolios(const KeptCheckInRoom& kept, const QList<QPair<QString, QString>>& guests,
+                                    const std::function<bool(FolioClaims&, RoomStayService&)>& work)
 {
-    // Under the claims of their folios, as a settling takes a room back.
     FolioClaims claims(m_api, m_login);
+    claims.takeOwnLeftovers();
     const ClaimTake taken = takeKeptFolios(claims, kept, guests);
     if (taken != ClaimTake::Taken) {
         TellClaimsNotTaken(taken, claims, kClaimsFailed, kUnfinishedTitle);
         return false;
     }
-    ProtocolApi& api = claims.api();
-    const RegisterThrough through(m_folios, api);
-    RoomStayService stays(api, m_login);
-    if (!giveUpUnder(stays, kept, guests))
+    const RegisterThrough through(m_folios, claims.api());
+    RoomStayService stays(claims.api(), m_login);
+    if (!work(claims, stays))
         return false;
     claims.release();
     return true;
+}
+
+bool CheckInCommit::giveUp(const KeptCheckInRoom& kept, const QList<QPair<QString, QString>>& guests)
+{
+    // Under the claims of their folios, as a settling takes a room back.
+    return underKeptFolios(kept, guests,
+                           [&](FolioClaims&, RoomStayService& stays) { return giveUpUnder(stays, kept, guests); });
 }
 
 bool CheckInCommit::giveUpUnder(RoomStayService& stays, const KeptCheckInRoom& kept,

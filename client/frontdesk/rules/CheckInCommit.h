@@ -388,6 +388,11 @@ private:
     // folios under the room (FolioRegisterApi::WithdrawGuests); a folio kept
     // open for money posted on it is noted to be told (m_keptOpen).
     bool withdraw(const QString& guests, const QString& room);
+    // `work` under the claims of the open folios these kept guests were
+    // entered in (takeKeptFolios), through their procedures; false when the
+    // claims could not be taken (told) or the work stopped.
+    bool underKeptFolios(const KeptCheckInRoom& kept, const QList<QPair<QString, QString>>& guests,
+                         const std::function<bool(FolioClaims&, RoomStayService&)>& work);
     // Claims the open folios these kept guests were entered in (read again
     // until they hold still), as a settling of their room needs them.
     ClaimTake takeKeptFolios(FolioClaims& claims, const KeptCheckInRoom& kept,

@@ -5,6 +5,7 @@
 #include "client/frontdesk/rules/CheckInCommit.h"
 #include "client/frontdesk/rules/GuestIdentity.h"
 #include "shared/text/TaggedText.h"
+#include "tests/support/SourceScan.h"
 
 #include <gtest/gtest.h>
 
@@ -73,4 +74,43 @@ TEST(GuestIdentity, OneGuestTypedAnotherWayIsOnePersonToEveryComparison)
                             Block(QString(), passport, QStringLiteral("E2002"))));
     EXPECT_FALSE(SameGuestName(Block(QStringLiteral(" "), passport, QString()), Block(QString(), passport, QString())));
     EXPECT_TRUE(CheckInGuestDigest(Block(QString(), passport, QString())).isEmpty());
+}
+
+// Every place the check-in reads a guest's name or document out of a block
+// is listed with what it does with it: a comparison of two guests goes
+// through GuestIdentity.h (SamePerson, SameGuestName, ListsGuestName,
+// CheckInGuestDigest); the others only show or pass the name on. A read
+// not listed (or a listed one changed) fails until it is judged here.
+TEST(GuestIdentity, EveryReadOfAGuestsIdentityInTheCheckInIsKnown)
+{
+    const QMap<QString, QString> known{
+        {QStringLiteral("names.append(tavo::TrimBlanks(tavo::GetTagValue(guest.second, QStringLiteral(\"客人姓名\"))));"),
+         QStringLiteral("NamesOf: the names the clerk is told")},
+        {QStringLiteral("const QString guest = tavo::GetTagValue(block, QStringLiteral(\"客人姓名\"));"),
+         QStringLiteral("a guest whose photo could not be sent, named")},
+        {QStringLiteral("const QString guest = tavo::TrimBlanks(tavo::GetTagValue(block, QStringLiteral(\"客人姓名\")));"),
+         QStringLiteral("askAgain: the name in the question, and passed to guestStanding (ListsGuestName)")},
+        {QStringLiteral("const QString name = tavo::GetTagValue(block, QStringLiteral(\"客人姓名\"));"),
+         QStringLiteral("listedElsewhere: passed to ListsGuestName")},
+    };
+    const QMap<QString, QString> sources = tavo::test::SourceFiles(QStringLiteral(TAVO_SOURCE_DIR));
+    QStringList unknown;
+    int found = 0;
+    for (const QString& file : {QStringLiteral("client/frontdesk/rules/CheckInCommit.cpp"),
+                                QStringLiteral("client/frontdesk/rules/CheckInKept.cpp")}) {
+        ASSERT_TRUE(sources.contains(file)) << file.toStdString();
+        for (const QString& line : sources.value(file).split(QLatin1Char('\n'))) {
+            const QString code = line.trimmed();
+            if (code.startsWith(QLatin1String("//")))
+                continue;
+            if (!code.contains(QStringLiteral("客人姓名")) && !code.contains(QStringLiteral("证件号码")) &&
+                !code.contains(QStringLiteral("证件种类")))
+                continue;
+            ++found;
+            if (!known.contains(code))
+                unknown.append(file + QLatin1String(": ") + code);
+        }
+    }
+    EXPECT_TRUE(unknown.isEmpty()) << unknown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(found, known.size());
 }
