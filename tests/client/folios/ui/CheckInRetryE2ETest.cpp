@@ -284,6 +284,22 @@ protected:
         registerParty(QStringLiteral("201"), QStringLiteral("202"));
         desk->QrCmd_Click();
     }
+    // The program started again three minutes later; `killed`: it was killed
+    // where the network's dieAt picked, and its keeper's file is what it
+    // left then.
+    void startAgainAfter(bool killed)
+    {
+        closeDesk();
+        closeForm();
+        network.heal();
+        if (killed) {
+            QFile file(ProgramWriteKeeper().path());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(file.write(network.keeperLeft), network.keeperLeft.size());
+        }
+        run.restartKeeper();
+        run.clock().advanceMs(3 * 60 * 1000);
+    }
     QString formFolio() const { return tavo::TrimBlanks(RzdjFrm::Instance().Jzh->currentText()); }
     // The folio checked out whole at this desk, the check-in windows closed.
     void checkOutWithWindowsClosed(const QString& folio)
@@ -1319,19 +1335,9 @@ TEST_F(CheckInRetry, ADeskKilledBeforeTheFirstWriteLeavesEveryRoomNamed)
     network.dieAt = [](const QString& d, const QString& k) { return d == RoomDatabase() && k == QStringLiteral("201"); };
     desk->QrCmd_Click();
     ASSERT_TRUE(network.fired());
-    const QByteArray left = network.keeperLeft;
-    ASSERT_FALSE(left.isEmpty());
-    closeDesk();
-    closeForm();
-    network.heal();
-    {
-        // What the killed program left is its keeper's file as it was then.
-        QFile file(ProgramWriteKeeper().path());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_EQ(file.write(left), left.size());
-    }
-    run.restartKeeper();
-    run.clock().advanceMs(3 * 60 * 1000);
+    ASSERT_FALSE(network.keeperLeft.isEmpty());
+    startAgainAfter(true);
+    ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(foliosNaming(QStringLiteral("钱八")).isEmpty());
     const int opening = run.mark();
     openDesk();
@@ -1761,17 +1767,8 @@ TEST_P(CheckInGuestWhoStood, IsNamedAsHeStandsAndTheRoomsPromisedAreFinished)
     desk->QrCmd_Click();
     ASSERT_TRUE(network.fired());
     const QString folio = formFolio();
-    closeDesk();
-    closeForm();
-    network.heal();
-    if (c.died) {
-        // What the killed program left is its keeper's file as it was then.
-        QFile file(ProgramWriteKeeper().path());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_EQ(file.write(network.keeperLeft), network.keeperLeft.size());
-    }
-    run.restartKeeper();
-    run.clock().advanceMs(3 * 60 * 1000);
+    startAgainAfter(c.died);
+    ASSERT_FALSE(HasFailure());
     ASSERT_EQ(roomsHolding(QStringLiteral("孙九")), QStringList{"202"});
     {
         const std::unique_ptr<DeskConnection> other = run.connectDesk();
@@ -1852,16 +1849,8 @@ TEST_P(CheckInTakeBackWithMoney, TheFolioStaysOpenWithTheMoneyAndTheClerkIsTold)
     ASSERT_TRUE(checkIn(QStringLiteral("201"), QStringLiteral("钱八"), QStringLiteral("E8")));
     ASSERT_TRUE(network.fired());
     const QString folio = formFolio();
-    closeDesk();
-    closeForm();
-    network.heal();
-    {
-        QFile file(ProgramWriteKeeper().path());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_EQ(file.write(network.keeperLeft), network.keeperLeft.size());
-    }
-    run.restartKeeper();
-    run.clock().advanceMs(3 * 60 * 1000);
+    startAgainAfter(true);
+    ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(ReadChecked(run.inspector(), folios::FolioRegisterDb(), folios::kRegisterItem, folio).found());
     {
         const std::unique_ptr<DeskConnection> other = run.connectDesk();
