@@ -51,7 +51,7 @@ public:
         returned.append({stay, room});
         return returnResult;
     }
-    bool WithdrawGuests(const QString& stay, const QString& room) override
+    bool WithdrawGuests(const QString& stay, const QString& room, QList<FolioKeptOpen>* = nullptr) override
     {
         withdrawn.append({stay, room});
         return withdrawResult;

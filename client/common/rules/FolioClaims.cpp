@@ -51,6 +51,16 @@ QHash<const LoginState*, QHash<QString, Sighting>>& Sightings()
     return book;
 }
 
+// The claims this desk's own operations could not give back (their answer
+// lost, the network cut), folio -> value: an operation of the same desk
+// that resumes its own work (takeOwnLeftovers) and finds one standing takes
+// it at once, its holder having ended; anyone else waits out the lease.
+QHash<const LoginState*, QHash<QString, QString>>& Unreturned()
+{
+    static QHash<const LoginState*, QHash<QString, QString>> book;
+    return book;
+}
+
 // The claims alive at each desk (its login state), whatever they hold.
 QHash<const LoginState*, QList<FolioClaims*>>& LiveClaims()
 {
@@ -228,6 +238,13 @@ ClaimTake FolioClaims::takeOne(const QString& folio, bool takeOver)
         // Another value stands.
         if (tavo::TrimBlanks(write.current).isEmpty()) {
             expected.clear();  // given back meanwhile
+            continue;
+        }
+        // Left by an operation of this desk that ended without giving it
+        // back: taken again at once by one that resumes its own work.
+        if (m_takesOwnLeftovers && SameRecordValue(Unreturned()[&m_login].value(folio), write.current)) {
+            Unreturned()[&m_login].remove(folio);
+            expected = write.current;
             continue;
         }
         Sighting& seen = Sightings()[&m_login][folio];
@@ -430,8 +447,10 @@ bool FolioClaims::giveBack(const QString& folio, const QString& value, const QSt
         expected = standing;
     }
     // Left to the lease: another desk takes it over once it has seen it
-    // unchanged that long.
+    // unchanged that long; this desk's next operation resuming its own work
+    // takes it at once.
     m_login.SaveLogRec(QStringLiteral("结账号占用未能归还"), folio);
+    Unreturned()[&m_login].insert(folio, expected);
     return false;
 }
 

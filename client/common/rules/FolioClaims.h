@@ -95,6 +95,12 @@ public:
     // then Busy. Taken leaves the last names read in `names` own result.
     ClaimTake takeStable(const std::function<std::optional<QStringList>()>& names);
 
+    // An operation that resumes its own work (the check-in settling what it
+    // kept): a claim an earlier operation of this desk left standing because
+    // its give-back went unanswered is taken at once, not after the lease
+    // (this program's own only: after a restart the lease applies).
+    void takeOwnLeftovers() { m_takesOwnLeftovers = true; }
+
     QStringList held() const { return m_held.keys(); }
     bool holds(const QString& folio) const { return m_held.contains(folio); }
     // The folio found held elsewhere by the last take.
@@ -167,6 +173,7 @@ private:
     bool m_lost = false;
     bool m_tookOver = false;
     bool m_takenOver = false;
+    bool m_takesOwnLeftovers = false;
     QString m_lostFolio;
     qint64 m_renewedAt = 0;
     // When the last take or renewal that went through was sent.

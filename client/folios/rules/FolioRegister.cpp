@@ -1,8 +1,11 @@
 #include "client/folios/rules/FolioRegister.h"
 
 #include "client/common/rules/DecimalDigits.h"
+#include "client/common/rules/FolioClaims.h"
 #include "client/common/rules/QueryCondition.h"
 #include "client/common/rules/RecordNumbering.h"
+#include "client/folios/rules/ChargeLedger.h"
+#include "client/folios/rules/FolioAccount.h"
 #include "client/folios/rules/FolioPaths.h"
 #include "client/folios/rules/FolioViewRows.h"
 #include "client/folios/rules/KeptRecords.h"
@@ -195,12 +198,17 @@ int FolioRegister::UpdateJzhByRmRec(const QString& stay, const QString& room)
             return record;
         };
         // What stands there is this check-in's own only when it holds one of
-        // these guests in this room: a claim of an earlier click whose
-        // answer was lost.
+        // these guests in this room (a claim of an earlier click whose
+        // answer was lost), or, holding no room, one of them as its 基本信息
+        // (a take-back kept it open for money posted on it).
         const auto ours = [&](const QString& current) {
             const QString roomValue = GetTagValue(current, room);
+            const QString basic = tavo::TrimBlanks(GetTagValue(current, kBasicInfo));
+            const bool roomless = FolioRooms(current).isEmpty();
             return std::any_of(guests.cbegin(), guests.cend(), [&](const RegisteredGuest& guest) {
-                return tavo::TrimBlanks(GetTagValue(roomValue, guest.bedTag)) == tavo::TrimBlanks(BedBlock(guest.block));
+                const QString bedBlock = tavo::TrimBlanks(BedBlock(guest.block));
+                return tavo::TrimBlanks(GetTagValue(roomValue, guest.bedTag)) == bedBlock ||
+                       (roomless && !basic.isEmpty() && basic == bedBlock);
             });
         };
         // Never a folio made over a record that could not be read.
@@ -290,7 +298,32 @@ int FolioRegister::enterGuests(const QString& stay, const QString& room, bool ke
     return failed ? kRegisterFailed : closed ? kRegisterClosed : unfit ? kRegisterUnfit : kRegisterEntered;
 }
 
-bool FolioRegister::WithdrawGuests(const QString& stay, const QString& room)
+std::optional<QStringList> FolioRegister::postedOn(const QString& folio)
+{
+    // Under the folio's claim, so that no deposit or credit (each posted
+    // under it) lands between this look and the write that decides on it:
+    // the operation's own when it holds it, else one taken for the look.
+    FolioClaims* const through = FolioClaims::WritingThrough(m_api);
+    std::optional<FolioClaims> own;
+    if (!(through && through->holds(folio) && !through->lost()) && !FolioClaims::HeldHere(m_login, folio)) {
+        own.emplace(through ? through->direct() : m_api, m_login);
+        if (own->take({folio}) != ClaimTake::Taken)
+            return std::nullopt;
+    }
+    ProtocolApi& api = own ? own->api() : m_api;
+    QStringList posted;
+    for (int code = 0; code <= 6; ++code) {
+        const QString item = ChargeItemName(*ChargeKindOf(code));
+        const ChargeList list = LoadChargeList(api, folio, item);
+        if (list.failed)
+            return std::nullopt;
+        for (const ChargeEntry& entry : list.entries)
+            posted.append(EntryLabel(item, entry.record));
+    }
+    return posted;
+}
+
+bool FolioRegister::WithdrawGuests(const QString& stay, const QString& room, QList<FolioKeptOpen>* keptOpen)
 {
     if (!tavo::IsValidTagName(room))
         return false;
@@ -313,6 +346,10 @@ bool FolioRegister::WithdrawGuests(const QString& stay, const QString& room)
         const auto ours = [&bedBlock](const QString& entry) {
             return tavo::TrimBlanks(entry) == tavo::TrimBlanks(bedBlock);
         };
+        // What else stands on the folio, looked at only when the take-back
+        // would leave it with nothing: money posted meanwhile keeps it open.
+        std::optional<QStringList> posted;
+        bool unread = false;
         const GuardedWrite write = changeFolio(folio, read.value, [&](const QString& current) -> std::optional<QString> {
             QString record = current;
             const QString roomValue = GetTagValue(record, room);
@@ -322,14 +359,29 @@ bool FolioRegister::WithdrawGuests(const QString& stay, const QString& room)
                     rest.clear();
                 record = SetTagValue(record, room, rest);
             }
+            const QString kept = record;
             if (ours(GetTagValue(record, kBasicInfo)) && !FolioOccupied(record))
                 record = SetTagValue(record, kBasicInfo, QString());
-            // Nothing left: the folio held only these guests, who never stayed.
-            if (HasNoElement(record))
-                record.clear();
-            return record;
+            if (!HasNoElement(record))
+                return record;
+            // Nothing left: the folio held only these guests, who never
+            // stayed, unless something was posted on it since.
+            if (!posted) {
+                posted = postedOn(folio);
+                unread = !posted;
+            }
+            if (unread)
+                return std::nullopt;
+            if (posted->isEmpty())
+                return QString();
+            // Kept open with its 基本信息 (his entry, when it had none), for
+            // the clerk to register on it again or settle it.
+            return HasNoElement(kept) ? SetTagValue(kept, kBasicInfo, bedBlock) : kept;
         });
-        ok = ok && write.written();
+        ok = ok && write.written() && !unread;
+        if (write.written() && posted && !posted->isEmpty() && keptOpen &&
+            std::none_of(keptOpen->cbegin(), keptOpen->cend(), [&folio](const FolioKeptOpen& k) { return k.folio == folio; }))
+            keptOpen->append({folio, *posted});
     }
     return ok;
 }
@@ -740,9 +792,9 @@ int FrontdeskFolioRegister::ReturnIntoOpenFolios(const QString& stay, const QStr
     return registerOps().ReturnIntoOpenFolios(stay, room);
 }
 
-bool FrontdeskFolioRegister::WithdrawGuests(const QString& stay, const QString& room)
+bool FrontdeskFolioRegister::WithdrawGuests(const QString& stay, const QString& room, QList<FolioKeptOpen>* keptOpen)
 {
-    return registerOps().WithdrawGuests(stay, room);
+    return registerOps().WithdrawGuests(stay, room, keptOpen);
 }
 
 QStringList FrontdeskFolioRegister::LoadJzhQd(bool* answered)

@@ -111,8 +111,9 @@ public:
     // claimed by a compare-and-set over the absent record (ClaimRecordKey).
     // A number under which a record stands is another desk's folio
     // (kRegisterTaken, nothing written there) unless that record holds one
-    // of these guests in this room: a claim of this check-in whose answer
-    // was lost, which its guests then enter. kRegisterEntered;
+    // of these guests in this room (a claim of this check-in whose answer
+    // was lost), or holds no room and one of them as its 基本信息 (kept open
+    // by a take-back for money posted on it), which its guests then enter. kRegisterEntered;
     // kRegisterFailed when a claim or read failed (that folio may stand:
     // the same call settles it); else kRegisterUnfit when the room or a
     // guest's folio or bed cannot be a tag.
@@ -123,8 +124,10 @@ public:
     // The same for guests going back into a room that may have left their
     // folio: a bed entry that stands is kept as it is.
     int ReturnIntoOpenFolios(const QString& stay, const QString& room);
-    // Takes back the stay's guests entered under the room (FolioRegisterApi).
-    bool WithdrawGuests(const QString& stay, const QString& room);
+    // Takes back the stay's guests entered under the room (FolioRegisterApi):
+    // a folio it would leave with nothing stays open while money stands on
+    // it (named in `keptOpen`).
+    bool WithdrawGuests(const QString& stay, const QString& room, QList<FolioKeptOpen>* keptOpen = nullptr);
     // Takes the room out of the folio, after a snapshot of the record. A
     // folio left with no element is closed instead. A folio that does not
     // hold the room (any more) is left alone: true, and no snapshot.
@@ -180,6 +183,10 @@ public:
     bool Jzhjc();
 
 private:
+    // The entries posted on the folio (each as the clerk knows it), read
+    // under its claim (the operation's, or one taken for the look);
+    // std::nullopt when the claim could not be taken or a read failed.
+    std::optional<QStringList> postedOn(const QString& folio);
     // room: the 房间号 to set, nullptr for none.
     // `next`: the number to claim from, found by the caller already.
     QString saveHistory(const QString& folio, const QString& item, const QString* room, const QString& text,
@@ -227,7 +234,7 @@ public:
     int UpdateJzhByRmRec(const QString& stay, const QString& room) override;
     int EnterIntoOpenFolios(const QString& stay, const QString& room) override;
     int ReturnIntoOpenFolios(const QString& stay, const QString& room) override;
-    bool WithdrawGuests(const QString& stay, const QString& room) override;
+    bool WithdrawGuests(const QString& stay, const QString& room, QList<FolioKeptOpen>* keptOpen = nullptr) override;
     bool DelRmFromJzh(const QString& folio, const QString& room) override;
     QStringList LoadJzhQd(bool* answered = nullptr) override;
     // Open while the register holds the folio; closed when it does not and

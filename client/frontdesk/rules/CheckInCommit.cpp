@@ -9,6 +9,7 @@
 #include "client/frontdesk/rules/FolioOwner.h"
 #include "client/frontdesk/rules/RoomRecordService.h"
 #include "client/frontdesk/rules/GuestBlock.h"
+#include "client/frontdesk/rules/GuestIdentity.h"
 #include "client/frontdesk/rules/RoomStatusRules.h"
 #include "client/frontdesk/rules/RoomStayService.h"
 #include "shared/text/TaggedText.h"
@@ -46,18 +47,6 @@ QSet<QString> RegistrationFolios(const QString& registration)
         for (const auto& guest : CompleteBlocks(tavo::GetTagValue(registration, room)))
             numbers.insert(tavo::TrimBlanks(tavo::GetTagValue(guest.second, kFolioTag)));
     return numbers;
-}
-
-// One person in two blocks, whatever room, bed or folio they name: the same
-// 客人姓名, 证件种类 and 证件号码 (blanks at either end aside).
-bool SamePerson(const QString& a, const QString& b)
-{
-    const auto field = [](const QString& block, const char16_t* tag) {
-        return tavo::TrimBlanks(tavo::GetTagValue(block, QString::fromUtf16(tag)));
-    };
-    const QString name = field(a, u"客人姓名");
-    return !name.isEmpty() && name == field(b, u"客人姓名") && field(a, u"证件种类") == field(b, u"证件种类") &&
-           field(a, u"证件号码") == field(b, u"证件号码");
 }
 
 QStringList NamesOf(const QList<QPair<QString, QString>>& guests)
@@ -120,10 +109,16 @@ void MarkStood(const QString& room)
     }
 }
 
-bool SameName(const QString& a, const QString& b)
+// The guest's own block standing in another room as a room change carries
+// it: the same guest on the same folio (SameGuest) who arrived at the same
+// date and time; only his room, bed and room type changed.
+bool CarriedByRoomChange(const QString& kept, const QString& standing)
 {
-    const QString name = tavo::TrimBlanks(tavo::GetTagValue(a, QStringLiteral("客人姓名")));
-    return !name.isEmpty() && name == tavo::TrimBlanks(tavo::GetTagValue(b, QStringLiteral("客人姓名")));
+    const auto same = [&](const char16_t* tag) {
+        const QString name = QString::fromUtf16(tag);
+        return tavo::TrimBlanks(tavo::GetTagValue(kept, name)) == tavo::TrimBlanks(tavo::GetTagValue(standing, name));
+    };
+    return SameGuest(kept, standing) && same(u"入住日期") && same(u"入住时间");
 }
 
 }  // namespace
@@ -151,6 +146,12 @@ QString CheckInLeftOutText(const QString& room, const QStringList& guests)
 QString CheckInLeftRoomText(const QString& room, const QStringList& guests)
 {
     return QStringLiteral("客房%1 %2 已经登记入住，现已不在该客房").arg(room, guests.join(QStringLiteral("、")));
+}
+
+QString FolioKeptOpenText(const QString& folio, const QStringList& posted)
+{
+    return QStringLiteral("结账号%1已记入%2，账户仍保留：重新登记时请选用该结账号，或在夜审前结账")
+        .arg(folio, posted.join(QStringLiteral("、")));
 }
 
 QString CheckInNotFinishedText(const QString& room, const QStringList& guests, const QString& why)
@@ -231,9 +232,8 @@ WriteScope CheckInGuestsScope()
 
 QString CheckInGuestDigest(const QString& block)
 {
-    return EqualDigest(QStringLiteral("check-in guest"),
-                       {tavo::TrimBlanks(tavo::GetTagValue(block, QStringLiteral("客人姓名"))),
-                        tavo::TrimBlanks(tavo::GetTagValue(block, QStringLiteral("证件号码")))});
+    // Compared as a clerk compares them: case, width and blanks aside.
+    return EqualDigest(QStringLiteral("check-in guest"), GuestIdentityParts(block));
 }
 
 CheckInCommit::CheckInCommit(ProtocolApi& api, LoginState& login, FolioRegisterApi& folios,
@@ -322,6 +322,12 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
     m_standing.reset();
     m_againElsewhere.clear();
     m_payingLeftOutTold = false;
+    m_keptOpen.clear();
+    m_folioStandings.clear();
+    m_folioListings.clear();
+    m_handed.clear();
+    m_handedAll.clear();
+    m_handedOf.clear();
     // Only the desk's own registration is committed.
     const bool own = buffer.owner() == RegistrationOwner::CheckIn;
     QString text = own ? buffer.text() : QString();
@@ -356,17 +362,25 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
     const bool reported = !found.isEmpty() || !m_notRegistered.isEmpty();
     TellKeptFound(found);
     tellNotRegistered();
-    if (resumed)
+    if (resumed) {
         askAgain(text, chosen);
+        // A room begun that the clerk's 否 left out is given up now.
+        giveUpHandedLeftOut(text, chosen);
+    }
     if (own)
         buffer.setText(tavo::TrimBlanks(text).isEmpty() ? QString() : text);
     if (!resumed || chosen.isEmpty()) {
         logDone();
         // The clerk's answers left every room out: nothing of this click is
         // stored (a kept room finished is in roomsDone, told found).
+        // A folio its take-back of a room given up left open is named too.
+        QStringList told;
         if (resumed && m_asked && !m_payingLeftOutTold)
-            tavo::ui::Messages().showMessage(kNotSavedThisTime, kNotSavedThisTimeTitle, tavo::ui::MsgButtons::Ok,
-                                             tavo::ui::MsgIcon::Information);
+            told.append(kNotSavedThisTime);
+        told += std::exchange(m_keptOpen, {});
+        if (!told.isEmpty())
+            tavo::ui::Messages().showMessage(told.join(QStringLiteral("；")), kNotSavedThisTimeTitle,
+                                             tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::Information);
         tellUnread(false);
         if (!resumed)
             return Result::Refused;
@@ -392,6 +406,8 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
     // before any write, and one settled meanwhile takes no guest. The new
     // folios are noted for their own claim, made by their first room.
     FolioClaims claims(m_api, m_login);
+    // A claim an earlier click of this desk could not give back is its own.
+    claims.takeOwnLeftovers();
     std::optional<CheckFailure> refusal;
     const ClaimTake taken = claims.takeStable([&]() -> std::optional<QStringList> {
         QStringList open;
@@ -433,7 +449,12 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
         const qsizetype renumberedBefore = m_renumbered.size();
         m_keeping = false;
         m_place = place;
+        // A room begun that this click registers again: the status it had
+        // before that check-in is the one it gets back should it empty.
+        m_handedOf = m_handed.contains(room) ? room : QString();
+        m_keptStatusBefore = m_handed.value(room).statusBefore;
         const bool whole = commitRoom(claims, room, tavo::GetTagValue(text, room), listedOf(room));
+        m_keptStatusBefore.clear();
         // Its guests stand in the stay, a later step stopped: the room is
         // checked in, and stays kept for whoever comes next to finish.
         const bool stood = !whole && m_stood == room;
@@ -485,6 +506,8 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
         }
     }
     claims.release();
+    m_handedOf.clear();
+    giveUpHandedStopped();
     if (stoppedAt >= 0 && m_stood.isEmpty()) {
         // What stays kept of the rooms not done. The check-in stood: each is
         // finished by whoever comes next (a room refused and taken back
@@ -503,6 +526,7 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
                 DropCheckInRoom(rooms.at(place));
         }
     }
+    keepHandedAgain();
     const bool whole = m_failed.isEmpty() && m_stood.isEmpty();
     // A click that stopped after rooms were done, or that told the clerk
     // what it found or asked him: the guests of its rooms done are
@@ -523,10 +547,13 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
     QStringList leftOut;
     for (const FoundRoom& out : std::as_const(m_leftOut))
         leftOut.append(CheckInLeftOutText(out.room, NamesOf(out.guests)));
+    // A folio a take-back of this click left open for money posted on it.
+    const QStringList keptOpen = std::exchange(m_keptOpen, {});
     const auto withRest = [&](const QString& told) {
         QStringList parts{told};
         parts += ahead;
         parts += leftOut;
+        parts += keptOpen;
         return parts.join(QStringLiteral("；"));
     };
 
@@ -573,13 +600,14 @@ CheckInCommit::Result CheckInCommit::run(RegistrationBuffer& buffer, QList<Chose
         // the guests his answers left out; nothing stored, said so alone.
         if (m_clickDone.isEmpty() && m_alreadyIn.isEmpty()) {
             if (!m_payingLeftOutTold)
-                tavo::ui::Messages().showMessage(kNotSavedThisTime, kNotSavedThisTimeTitle,
+                tavo::ui::Messages().showMessage(withRest(kNotSavedThisTime), kNotSavedThisTimeTitle,
                                                  tavo::ui::MsgButtons::Ok, tavo::ui::MsgIcon::Information);
         } else {
             QStringList parts;
             if (!m_clickDone.isEmpty())
                 parts.append(QStringLiteral("已完成登记的客房：") + m_clickDone.join(QLatin1Char(',')));
             parts += leftOut;
+            parts += keptOpen;
             if (!parts.isEmpty())
                 tavo::ui::Messages().showMessage(parts.join(QStringLiteral("；")), QStringLiteral("提示"));
         }
@@ -678,7 +706,7 @@ bool CheckInCommit::takeOutAgain(RoomStayService& stays, const QString& room, co
     QString entered;
     for (const auto& [tag, block] : guests)
         entered = tavo::ClientTag::SetTagValue(entered, tag, block);
-    if (!m_folios.WithdrawGuests(entered, room))
+    if (!withdraw(entered, room))
         return false;
     // Guests of another desk left in the room show in it (counted too),
     // whatever was set in between.
@@ -772,7 +800,7 @@ bool CheckInCommit::commitRoom(FolioClaims& claims, const QString& room, const Q
     bool anyFoundIn = false;
     for (auto it = blocks.begin(); it != blocks.end();) {
         const QString held = tavo::GetTagValue(read, it->first);
-        if (!tavo::TrimBlanks(held).isEmpty() && !SameGuest(held, it->second) && SameName(held, it->second) &&
+        if (!tavo::TrimBlanks(held).isEmpty() && !SameGuest(held, it->second) && SameGuestName(held, it->second) &&
             ToldCheckedIn(held)) {
             anyFoundIn = true;
             if (!m_toldGuests.contains(room + QLatin1Char('|') + CheckInGuestDigest(held))) {
@@ -872,7 +900,7 @@ bool CheckInCommit::commitRoom(FolioClaims& claims, const QString& room, const Q
             // Settled meanwhile (a folio left without rooms is closed by the
             // night audit without a claim): none of the room's guests stays
             // entered.
-            if (m_folios.WithdrawGuests(enteredOf(), room))
+            if (withdraw(enteredOf(), room))
                 m_keeping = false;
             m_settled = folio;
             return false;
@@ -960,7 +988,7 @@ bool CheckInCommit::commitRoom(FolioClaims& claims, const QString& room, const Q
         // The guests of the desk that took the bed show in the room,
         // whatever was set in between: theirs when it shows none.
         const bool shown = recounted != 0 || !StayHasGuest(written.value) || showsWhoStays(stays, room);
-        if (m_folios.WithdrawGuests(enteredOf(), room) && recounted == 0 && shown)
+        if (withdraw(enteredOf(), room) && recounted == 0 && shown)
             m_keeping = false;
         m_taken = room;
         return false;
@@ -979,7 +1007,7 @@ bool CheckInCommit::commitRoom(FolioClaims& claims, const QString& room, const Q
     // next to finish (m_stood), never to be registered again.
     const OccupiedStatus shown = stays.RestoreOccupiedStatus(room, own);
     m_unknown = m_unknown || shown.outcome == OccupiedStatus::Outcome::Unconfirmed;
-    if (!shown.ok() || !saveArrivals(stays, room, stored)) {
+    if (!shown.ok() || !saveArrivals(claims, stays, room, stored)) {
         m_stood = room;
         return false;
     }
@@ -1002,9 +1030,24 @@ bool CheckInCommit::showsWhoStays(RoomStayService& stays, const QString& room)
     return shown.ok();
 }
 
-bool CheckInCommit::saveArrivals(RoomStayService& stays, const QString& room,
+bool CheckInCommit::saveArrivals(FolioClaims& claims, RoomStayService& stays, const QString& room,
                                  const QList<QPair<QString, QString>>& guests)
 {
+    // Each looked for and written under his folio's claim, so that neither a
+    // second copy of the program nor another desk settling the same kept
+    // room writes it twice: a folio this operation does not hold (a new one
+    // it made) is claimed for the arrivals alone, given back right after;
+    // one busy or a claim that fails stops with the room kept.
+    QStringList folios;
+    for (const auto& guest : guests) {
+        const QString folio = tavo::TrimBlanks(tavo::GetTagValue(guest.second, kFolioTag));
+        if (FolioNumber::valid(folio) && !claims.holds(folio) && !folios.contains(folio))
+            folios.append(folio);
+    }
+    FolioClaims forArrivals(claims.direct(), m_login);
+    forArrivals.takeOwnLeftovers();
+    if (!folios.isEmpty() && forArrivals.take(folios) != ClaimTake::Taken)
+        return false;
     // The room is done only with every guest's arrival. A room stopped here
     // keeps the arrivals it wrote, and those whose answer never came, with
     // the workstation (CheckInArrivals): its next commit settles each first,
@@ -1082,6 +1125,12 @@ void CheckInCommit::keepRoom(const QString& room, const QList<QPair<QString, QSt
     kept.batchStood = m_batchStood;
     kept.listed = listed;
     kept.keptAt = m_batchKeptAt;
+    if (room == m_handedOf) {
+        // The click writes the room it registered again: it is its own from
+        // here, promised as the earlier check-in promised it.
+        kept.batchStood = kept.batchStood || m_handedAll.value(room).batchStood;
+        m_handed.remove(room);
+    }
     noteFolios(kept);
     KeepCheckInRoom(kept);
     m_keeping = true;
@@ -1089,6 +1138,10 @@ void CheckInCommit::keepRoom(const QString& room, const QList<QPair<QString, QSt
 
 void CheckInCommit::keepAhead(const QString& room, int place, const QString& element, const QString& listed)
 {
+    // A room begun that this click registers again stays kept as it was
+    // until the click writes it.
+    if (m_handed.contains(room))
+        return;
     KeptCheckInRoom kept;
     kept.room = room;
     kept.element = ElementOf(CompleteBlocks(element));
@@ -1114,10 +1167,17 @@ bool CheckInCommit::resumeKept(QString& text, QList<ChosenRoom>& chosen)
             order.append(batch);
         batches[batch].append(room);
     }
-    for (const QString& batch : order)
-        if (!settleBatch(batches.value(batch), text, chosen))
-            return false;
-    return true;
+    bool settled = true;
+    for (const QString& batch : order) {
+        if (!settleBatch(batches.value(batch), text, chosen)) {
+            settled = false;
+            break;
+        }
+    }
+    // A folio its take-backs left open for money posted on it is told in
+    // the settling's box.
+    m_notRegistered += std::exchange(m_keptOpen, {});
+    return settled;
 }
 
 QList<KeptFound> CheckInCommit::SettleKept()
@@ -1134,6 +1194,11 @@ QList<KeptFound> CheckInCommit::SettleKept()
     m_renumbered.clear();
     m_standing.reset();
     m_againElsewhere.clear();
+    m_keptOpen.clear();
+    m_folioStandings.clear();
+    m_folioListings.clear();
+    m_handed.clear();
+    m_handedAll.clear();
     QString none;
     QList<ChosenRoom> nothing;
     m_atOpening = true;
@@ -1166,82 +1231,358 @@ bool CheckInCommit::settleBatch(QList<KeptCheckInRoom> rooms, QString& text, QLi
     }
     folios.unsettled.subtract(folios.claimed);
     folios.made = folios.unsettled;
-    // The rooms left to finish (not begun, or begun whose guests are not in
-    // their stay), in order.
-    QList<KeptCheckInRoom> pending;
+    // Every guest of every room is judged first, from what stands now, and
+    // what that decides is done whatever the day, whoever settles it (the
+    // desk opening, a click) and whether the check-in stood: a guest in his
+    // room's stay is checked in, one who can no longer be is given up and
+    // named, one this click registers again is left to it. Those judged
+    // Nowhere wait on whether the check-in stood, known once every room is
+    // judged.
+    QList<KeptCheckInRoom> waiting;
     for (const KeptCheckInRoom& room : rooms) {
         if (room.settledOut) {
             // Settled and told as the desk opened: only the folios its guests
             // had are left to give them, registered again in this room, once.
             if (!m_atOpening) {
-                takeFolioHad(room, CompleteBlocks(room.element), text, chosen);
+                KeptCheckInRoom had = room;
+                noteFoliosOf(had, folios);
+                takeFolioHad(had, registeredAgain(room, text, chosen), text);
                 DropCheckInRoom(room.room);
             }
             continue;
         }
-        if (!room.begun) {
-            pending.append(room);
-            continue;
-        }
-        QList<QPair<QString, QString>> toFinish;
+        QList<QPair<QString, QString>> nowhere;
         bool stoodHere = false;
-        if (!resumeRoom(room, stood, stale, folios, text, chosen, &toFinish, &stoodHere))
+        if (!settleRoom(room, folios, text, chosen, &nowhere, &stoodHere))
             return false;
         stood = stood || stoodHere;
-        if (!toFinish.isEmpty()) {
+        if (!nowhere.isEmpty()) {
             KeptCheckInRoom rest = room;
-            rest.element = ElementOf(toFinish);
-            pending.append(rest);
+            rest.element = ElementOf(nowhere);
+            waiting.append(rest);
         }
     }
+    // The check-in stood: the rest is finished, the day it was kept only.
     const bool finish = stood && !stale;
-    for (int n = 0; n < pending.size(); ++n) {
-        const KeptCheckInRoom& room = pending.at(n);
+    for (int n = 0; n < waiting.size(); ++n) {
+        const KeptCheckInRoom& room = waiting.at(n);
         const QList<QPair<QString, QString>> guests = CompleteBlocks(room.element);
-        // This click registers them again in that room: it writes them, under
-        // the folios they had.
-        KeptCheckInRoom had = room;
-        noteFoliosOf(had, folios);
-        const QList<QPair<QString, QString>> again = takeFolioHad(had, guests, text, chosen);
-        if (!noteAgainElsewhere(room.room, again))
-            return false;
-        QList<QPair<QString, QString>> rest;
-        for (const auto& guest : guests)
-            if (!again.contains(guest))
-                rest.append(guest);
+        if (!finish && room.begun) {
+            // Never in the room, and nothing of the check-in stood (or it is
+            // of an earlier day): taken back, told not saved. As the desk
+            // opens, the folios they had stay noted for a registration of
+            // them in that room (the party's folio kept).
+            if (!giveUp(room, guests))
+                return false;
+            dropKept(room.room);
+            if (m_atOpening) {
+                KeptCheckInRoom left = room;
+                left.settledOut = true;
+                KeepCheckInRoom(left);
+            }
+            m_notSavedFound.append({room.room, guests});
+            continue;
+        }
         if (!finish) {
-            // Nothing of the check-in stood (or it is of an earlier day): a
-            // room not begun wrote nothing and leaves the keeper, named
-            // unless registered again now: told not saved, or, promised to
-            // be finished by a check-in that stood on an earlier day, not
-            // registered, and why.
-            DropCheckInRoom(room.room);
-            if (!rest.isEmpty() && stale && stood)
-                m_notRegistered.append(CheckInNotRegisteredText(room.room, NamesOf(rest), kKeptEarlierDay));
-            else if (!rest.isEmpty())
-                m_notSavedFound.append({room.room, rest});
+            // Not begun: it wrote nothing and leaves the keeper, told not
+            // saved, or, promised to be finished by a check-in that stood on
+            // an earlier day, not registered, and why.
+            dropKept(room.room);
+            if (stale && stood)
+                m_notRegistered.append(CheckInNotRegisteredText(room.room, NamesOf(guests), kKeptEarlierDay));
+            else
+                m_notSavedFound.append({room.room, guests});
             continue;
         }
-        if (rest.isEmpty()) {
-            DropCheckInRoom(room.room);
-            continue;
-        }
-        KeptCheckInRoom left = room;
-        left.element = ElementOf(rest);
         const qsizetype renumberedBefore = m_renumbered.size();
-        const Finish finished = finishKept(left, folios, text);
+        const Finish finished = finishKept(room, folios, text);
+        // Its guests this click registers again stay kept for it.
+        if (m_handed.contains(room.room))
+            KeepCheckInRoom(m_handed.value(room.room));
         // A number taken instead of one another desk held goes into the
         // batch's rooms still to finish.
         for (qsizetype r = renumberedBefore; r < m_renumbered.size(); ++r)
-            for (int later = n + 1; later < pending.size(); ++later)
-                pending[later].element =
-                    tavo::GetTagValue(RenumberFolio(OneRoom(pending.at(later).room, pending.at(later).element),
+            for (int later = n + 1; later < waiting.size(); ++later)
+                waiting[later].element =
+                    tavo::GetTagValue(RenumberFolio(OneRoom(waiting.at(later).room, waiting.at(later).element),
                                                     m_renumbered.at(r).first, m_renumbered.at(r).second),
-                                      pending.at(later).room);
+                                      waiting.at(later).room);
         if (finished == Finish::Stopped)
             return false;
     }
     return true;
+}
+
+std::optional<QList<CheckInCommit::JudgedGuest>> CheckInCommit::judgeRoom(RoomStayService& stays,
+                                                                          const KeptCheckInRoom& kept,
+                                                                          const QString& text,
+                                                                          const QList<ChosenRoom>& chosen)
+{
+    const QString& room = kept.room;
+    // The room's stay: begun, as its writer left it; not begun, as any
+    // decider reads one (a guest his folio does not name there taken out).
+    const CheckedRead stay = kept.begun ? CheckedRead(stays.ReadStay(room)) : stays.ReadStayOfFolios(room, m_folios);
+    if (stay.outcome == ReadOutcome::Failed) {
+        ShowRoomReadFailed(room);
+        return std::nullopt;
+    }
+    const QString current = stay.outcome == ReadOutcome::Found ? stay.value : QString();
+    const QList<QPair<QString, QString>> again = registeredAgain(kept, text, chosen);
+    // The room's status, read when a guest's judgement comes to it.
+    std::optional<QString> status;
+    QList<JudgedGuest> judged;
+    for (const auto& guest : CompleteBlocks(kept.element)) {
+        JudgedGuest j;
+        j.guest = guest;
+        for (int n = 1; n <= 10 && j.inStay.first.isEmpty(); ++n)
+            if (SameGuest(tavo::GetTagValue(current, GuestTag(n)), guest.second))
+                j.inStay = {GuestTag(n), tavo::GetTagValue(current, GuestTag(n))};
+        const QString folio = kept.folioOf(guest.second);
+        if (!j.inStay.first.isEmpty()) {
+            j.verdict = Verdict::InRoom;
+        } else if (again.contains(guest)) {
+            j.verdict = Verdict::Again;
+        } else if (kept.stood) {
+            // Told checked in here: gone since (checked out, moved), never
+            // written here again.
+            j.verdict = Verdict::LeftRoom;
+        } else {
+            // Standing in another room, under any folio (the one look), or
+            // named there by his own folio.
+            const std::optional<QPair<QString, QString>> standing = standingOf(guest.second);
+            if (!standing) {
+                ShowRoomReadFailed(room);
+                return std::nullopt;
+            }
+            const std::optional<QString> listed = standing->first.isEmpty() || standing->first == room
+                                                      ? listedElsewhere(folio, room, guest.second)
+                                                      : std::optional<QString>(QString());
+            if (!listed) {
+                ShowRoomReadFailed(room);
+                return std::nullopt;
+            }
+            if (!standing->first.isEmpty() && standing->first != room) {
+                j.where = standing->first;
+                j.verdict = kept.begun && CarriedByRoomChange(guest.second, standing->second) ? Verdict::MovedOn
+                                                                                             : Verdict::Elsewhere;
+            } else if (!listed->isEmpty()) {
+                j.where = *listed;
+                j.verdict = Verdict::Elsewhere;
+            } else {
+                // Where his folio stands, then what the room holds.
+                const FolioStanding folioNow = folioStanding(folio);
+                if (folioNow == FolioStanding::Unknown) {
+                    ShowRoomReadFailed(room);
+                    return std::nullopt;
+                }
+                if (folioNow == FolioStanding::Closed) {
+                    j.where = folio;
+                    j.verdict = Verdict::FolioSettled;
+                } else if (!tavo::TrimBlanks(tavo::GetTagValue(current, guest.first)).isEmpty()) {
+                    j.verdict = Verdict::BedTaken;
+                } else {
+                    if (!status) {
+                        const CheckedRead record = stays.ReadRoom(room);
+                        const QString now = tavo::GetTagValue(record.value, kRoomStatusTag);
+                        const std::optional<bool> closed =
+                            record.found() ? soldOut(m_api, now, kept.listed, ElementStatus(kept.element))
+                                           : std::nullopt;
+                        if (!closed) {
+                            ShowRoomReadFailed(room);
+                            return std::nullopt;
+                        }
+                        status = *closed ? tavo::TrimBlanks(now) : QString();
+                    }
+                    if (!status->isEmpty()) {
+                        j.where = *status;
+                        j.verdict = Verdict::StatusClosed;
+                    }
+                }
+            }
+        }
+        judged.append(j);
+    }
+    return judged;
+}
+
+QList<QPair<QString, QString>> CheckInCommit::registeredAgain(const KeptCheckInRoom& kept, const QString& text,
+                                                              const QList<ChosenRoom>& chosen) const
+{
+    QList<QPair<QString, QString>> again;
+    // Only a room this click commits makes one of them again.
+    if (std::none_of(chosen.cbegin(), chosen.cend(), [&kept](const ChosenRoom& row) { return row.room == kept.room; }))
+        return again;
+    const QList<QPair<QString, QString>> registered = CompleteBlocks(tavo::GetTagValue(text, kept.room));
+    for (const auto& guest : CompleteBlocks(kept.element))
+        if (std::any_of(registered.cbegin(), registered.cend(),
+                        [&guest](const auto& block) { return SamePerson(guest.second, block.second); }))
+            again.append(guest);
+    return again;
+}
+
+FolioStanding CheckInCommit::folioStanding(const QString& folio)
+{
+    if (folio.isEmpty())
+        return FolioStanding::Unused;
+    const auto known = m_folioStandings.constFind(folio);
+    if (known != m_folioStandings.cend())
+        return known.value();
+    const FolioStanding standing = m_folios.FolioStatus(folio);
+    if (standing != FolioStanding::Unknown)
+        m_folioStandings.insert(folio, standing);
+    return standing;
+}
+
+bool CheckInCommit::settleRoom(const KeptCheckInRoom& kept, CheckInFolios& batchFolios, QString& text,
+                               QList<ChosenRoom>& chosen, QList<QPair<QString, QString>>* nowhere, bool* stood)
+{
+    const QString& room = kept.room;
+    *stood = kept.stood;
+    const QList<QPair<QString, QString>> guests = CompleteBlocks(kept.element);
+    QList<QPair<QString, QString>> again;
+    // The folios these guests were entered in are claimed while the room is
+    // judged and settled: what stands for them there may have to leave, and
+    // a guest found checked in arrives once.
+    const bool settled = underKeptFolios(kept, guests, [&](FolioClaims& claims, RoomStayService& stays) {
+        const std::optional<QList<JudgedGuest>> judged = judgeRoom(stays, kept, text, chosen);
+        if (!judged)
+            return false;
+        QList<QPair<QString, QString>> in;
+        QList<QPair<QString, QString>> gone;
+        // What the clerk is told of those who can no longer be checked in here,
+        // each reason once with its guests, in the order met.
+        QStringList leftRoom;
+        QList<QPair<QString, QString>> leftAfterStanding;
+        QList<QPair<QString, QStringList>> notRegistered;
+        QList<QPair<QString, QStringList>> notFinished;
+        const auto name = [](QList<QPair<QString, QStringList>>& list, const QString& why, const QString& guest) {
+            for (auto& entry : list) {
+                if (entry.first == why) {
+                    entry.second.append(guest);
+                    return;
+                }
+            }
+            list.append({why, {guest}});
+        };
+        for (const JudgedGuest& judgedGuest : *judged) {
+            const QString guestName = NamesOf({judgedGuest.guest}).value(0);
+            switch (judgedGuest.verdict) {
+            case Verdict::InRoom:
+                in.append(judgedGuest.inStay);
+                *stood = true;
+                continue;
+            case Verdict::Again:
+                again.append(judgedGuest.guest);
+                continue;
+            case Verdict::Nowhere:
+                nowhere->append(judgedGuest.guest);
+                continue;
+            case Verdict::MovedOn:
+                // His own block moved by a room change: his check-in stood.
+                *stood = true;
+                [[fallthrough]];
+            case Verdict::LeftRoom:
+                leftRoom.append(guestName);
+                leftAfterStanding.append(judgedGuest.guest);
+                break;
+            case Verdict::Elsewhere:
+                name(notRegistered, QStringLiteral("已在客房%1入住").arg(judgedGuest.where), guestName);
+                break;
+            case Verdict::FolioSettled:
+                // A room begun may have stood (its stay write's answer lost, the
+                // guest gone since), so he is not asked for again.
+                name(kept.begun ? notFinished : notRegistered, QStringLiteral("结账号%1已结清").arg(judgedGuest.where),
+                     guestName);
+                break;
+            case Verdict::BedTaken:
+                name(notRegistered, QStringLiteral("床位已被其他工作站登记"), guestName);
+                break;
+            case Verdict::StatusClosed:
+                name(notRegistered, QStringLiteral("房态已改为%1").arg(judgedGuest.where), guestName);
+                break;
+            }
+            gone.append(judgedGuest.guest);
+        }
+        // Begun, this check-in's entries for those who can no longer be checked
+        // in here leave their folios and the room is counted again; a take-out
+        // that did not go through keeps the room (told).
+        if (!gone.isEmpty() && kept.begun && !giveUpUnder(stays, kept, gone))
+            return false;
+        if (!leftRoom.isEmpty())
+            m_notRegistered.append(CheckInLeftRoomText(room, leftRoom));
+        // Those who stood here and left since arrived here all the same: their
+        // arrival, once.
+        if (!leftAfterStanding.isEmpty())
+            saveArrivals(claims, stays, room, leftAfterStanding);
+        for (const auto& [why, names] : std::as_const(notRegistered))
+            m_notRegistered.append(CheckInNotRegisteredText(room, names, why));
+        for (const auto& [why, names] : std::as_const(notFinished))
+            m_notRegistered.append(CheckInNotFinishedText(room, names, why));
+        if (!in.isEmpty()) {
+            // Told once the settling is through, in one box; each guest found
+            // checked in is remembered, under his room, made by the clerk who
+            // made the check-in, with his folio: the place a click reads to know
+            // whether he still stands in a stay (CheckInGuestStanding).
+            QList<ToldWrite> told;
+            for (const auto& guest : in) {
+                const QString equal = CheckInGuestDigest(guest.second);
+                if (!equal.isEmpty())
+                    told.append(ToldWrite{CheckInGuestsScope(), equal, kept.operatorName, room, QDate(),
+                                          FolioRegisterDatabase(), kFolioRegisterItem, kept.folioOf(guest.second)});
+                // His new folio was entered before the stay: it stands for the
+                // check-in.
+                const QString folio = kept.folioOf(guest.second);
+                if (batchFolios.unsettled.remove(folio))
+                    batchFolios.claimed.insert(folio);
+            }
+            // In the room: checked in. The room record counts its stay with the
+            // registration's status (a status set meanwhile gives way to theirs,
+            // logged), and each guest arrives once. What stops here is finished
+            // by whoever comes next.
+            const OccupiedStatus shown = stays.RestoreOccupiedStatus(room, ElementStatus(kept.element));
+            if (shown.outcome == OccupiedStatus::Outcome::Unread)
+                ShowRoomReadFailed(room);
+            m_unknown = m_unknown || shown.outcome == OccupiedStatus::Outcome::Unconfirmed;
+            const bool arrived = shown.ok() && saveArrivals(claims, stays, room, in);
+            m_savedFound.append({room, in});
+            m_foundTold.append(told);
+            if (!arrived) {
+                MarkStood(room);
+                if (!m_unknown)
+                    tavo::ui::Messages().showMessage(StoodUnfinishedMessage(room), QStringLiteral("提示"));
+                return false;
+            }
+            if (!m_done.contains(room))
+                m_done.append(room);
+        }
+        return true;
+    });
+    if (!settled)
+        return false;
+    // What stays kept of the room: those whose check-in waits on whether it
+    // stood, and, begun, those this click registers again, until the click
+    // writes them or gives them up.
+    QList<QPair<QString, QString>> keep = *nowhere;
+    if (kept.begun)
+        keep += again;
+    if (keep.isEmpty()) {
+        DropCheckInRoom(room);
+    } else if (keep.size() != guests.size()) {
+        KeptCheckInRoom rest = kept;
+        rest.element = ElementOf(keep);
+        KeepCheckInRoom(rest);
+    }
+    if (kept.begun && !again.isEmpty()) {
+        KeptCheckInRoom handed = kept;
+        handed.element = ElementOf(again);
+        m_handed.insert(room, handed);
+        m_handedAll.insert(room, handed);
+    }
+    // Registered again there, they take the folio they had.
+    KeptCheckInRoom had = kept;
+    noteFoliosOf(had, batchFolios);
+    takeFolioHad(had, again, text);
+    return noteAgainElsewhere(room, again);
 }
 
 void CheckInCommit::noteFoliosOf(KeptCheckInRoom& kept, const CheckInFolios& folios) const
@@ -1260,78 +1601,23 @@ void CheckInCommit::noteFoliosOf(KeptCheckInRoom& kept, const CheckInFolios& fol
 CheckInCommit::Finish CheckInCommit::finishKept(const KeptCheckInRoom& kept, CheckInFolios& batchFolios,
                                                 QString& text)
 {
+    // Judged already (settleRoom): none of its guests stands anywhere, and
+    // nothing kept them from this room when they were judged.
     const QString& room = kept.room;
-    const QList<QPair<QString, QString>> guests = CompleteBlocks(kept.element);
-    // A guest his folio now names in another room was registered there
-    // meanwhile: he is not written here.
-    QList<QPair<QString, QString>> here;
-    QMap<QString, QStringList> elsewhere;
-    {
-        const RegisterThrough through(m_folios, m_api);
-        QMap<QString, FolioListing> listings;
-        for (const auto& guest : guests) {
-            const QString folio = kept.folioOf(guest.second);
-            const QString name = tavo::TrimBlanks(tavo::GetTagValue(guest.second, QStringLiteral("客人姓名")));
-            if (!folio.isEmpty() && !listings.contains(folio))
-                listings.insert(folio, m_folios.FolioGuestsNow(folio));
-            const FolioListing listing = listings.value(folio);
-            if (!listing.answered) {
-                ShowRoomReadFailed(room);
-                return Finish::Stopped;
-            }
-            QString other;
-            for (auto it = listing.rooms.cbegin(); it != listing.rooms.cend() && other.isEmpty(); ++it)
-                if (it.key() != room && it.value().contains(name))
-                    other = it.key();
-            // Registered meanwhile in another room under any folio (another
-            // desk's own): the same person stands there.
-            const std::optional<QString> standing = standingRoomOf(guest.second);
-            if (!standing) {
-                ShowRoomReadFailed(room);
-                return Finish::Stopped;
-            }
-            if (other.isEmpty() && !standing->isEmpty() && *standing != room)
-                other = *standing;
-            if (other.isEmpty())
-                here.append(guest);
-            else
-                elsewhere[other].append(name);
-        }
-    }
-    // Begun, this check-in entered them for this room: that entry leaves
-    // their folios first; a take-out that did not go through keeps the room.
-    if (kept.begun && !elsewhere.isEmpty()) {
-        QList<QPair<QString, QString>> gone;
-        for (const auto& guest : guests)
-            if (!here.contains(guest))
-                gone.append(guest);
-        if (!giveUp(kept, gone))
-            return Finish::Stopped;
-        if (!here.isEmpty()) {
-            KeptCheckInRoom rest = kept;
-            rest.element = ElementOf(here);
-            KeepCheckInRoom(rest);
-        }
-    }
-    for (auto it = elsewhere.cbegin(); it != elsewhere.cend(); ++it)
-        m_notRegistered.append(
-            CheckInNotRegisteredText(room, it.value(), QStringLiteral("已在客房%1入住").arg(it.key())));
-    if (here.isEmpty()) {
-        DropCheckInRoom(room);
-        return Finish::NotRegistered;
-    }
+    const QList<QPair<QString, QString>> here = CompleteBlocks(kept.element);
     const QString element = ElementOf(here);
     const auto notRegistered = [&](const QString& why) {
         DropCheckInRoom(room);
         m_notRegistered.append(CheckInNotRegisteredText(room, NamesOf(here), why));
         return Finish::NotRegistered;
     };
-    // Its folio settled: a room begun may have stood (its stay write's
-    // answer lost, the guest gone since), so he is not asked for again.
+    // Its folio settled since: as judged so (settleRoom).
     const auto settledFolio = [&](const QString& folio) {
         const QString why = QStringLiteral("结账号%1已结清").arg(folio);
         if (!kept.begun)
             return notRegistered(why);
+        if (!giveUp(kept, here))
+            return Finish::Stopped;
         DropCheckInRoom(room);
         m_notRegistered.append(CheckInNotFinishedText(room, NamesOf(here), why));
         return Finish::NotRegistered;
@@ -1347,6 +1633,7 @@ CheckInCommit::Finish CheckInCommit::finishKept(const KeptCheckInRoom& kept, Che
         m_inUse = clickInUse;
     };
     FolioClaims claims(m_api, m_login);
+    claims.takeOwnLeftovers();
     std::optional<CheckFailure> refusal;
     QString closedFolio;
     const ClaimTake taken = claims.takeStable([&]() -> std::optional<QStringList> {
@@ -1457,10 +1744,10 @@ Standing CheckInCommit::guestStanding(const ToldWrite& told, const QString& name
     if (!listing.answered)
         return Standing::NotRead;
     QStringList rooms;
-    if (listing.everyone || listing.lists(told.naming, name))
+    if (listing.everyone || ListsGuestName(listing.rooms.value(told.naming), name))
         rooms.append(told.naming);
     for (auto it = listing.rooms.cbegin(); it != listing.rooms.cend(); ++it)
-        if (!rooms.contains(it.key()) && it.value().contains(name))
+        if (!rooms.contains(it.key()) && ListsGuestName(it.value(), name))
             rooms.append(it.key());
     for (const QString& room : rooms) {
         const CheckedRead stay = ReadKfrzxx(m_api, room);
@@ -1582,24 +1869,22 @@ void CheckInCommit::askAgain(QString& text, QList<ChosenRoom>& chosen)
     }
 }
 
-QList<QPair<QString, QString>> CheckInCommit::takeFolioHad(const KeptCheckInRoom& kept,
-                                                           const QList<QPair<QString, QString>>& out, QString& text,
-                                                           const QList<ChosenRoom>& chosen)
+void CheckInCommit::takeFolioHad(const KeptCheckInRoom& kept, const QList<QPair<QString, QString>>& again,
+                                 QString& text)
 {
     const QString& room = kept.room;
     const QString element = tavo::GetTagValue(text, room);
-    QList<QPair<QString, QString>> again;
     QList<QPair<QString, QString>> renames;
-    // Only a room this click commits makes one of them again.
-    const bool chosenAgain =
-        std::any_of(chosen.cbegin(), chosen.cend(), [&room](const ChosenRoom& row) { return row.room == room; });
     for (const auto& [tag, block] : CompleteBlocks(element)) {
-        for (const auto& guest : out) {
-            if (!chosenAgain || !SamePerson(guest.second, block))
+        for (const auto& guest : again) {
+            if (!SamePerson(guest.second, block))
                 continue;
-            again.append(guest);
             const QString from = kept.folioOf(block);
             const QString to = kept.folioOf(guest.second);
+            // A folio settled meanwhile is his no longer: he goes in under
+            // the one the form gave him.
+            if (from != to && folioStanding(to) == FolioStanding::Closed)
+                continue;
             if (from != to && m_newFolios->made.contains(from) &&
                 std::none_of(renames.cbegin(), renames.cend(), [&](const auto& r) { return r.first == from; }))
                 renames.append({from, to});
@@ -1618,25 +1903,25 @@ QList<QPair<QString, QString>> CheckInCommit::takeFolioHad(const KeptCheckInRoom
         m_renumbered.append({from, to});
         m_newFolios->made.remove(from);
     }
-    return again;
 }
 
-std::optional<QString> CheckInCommit::standingRoomOf(const QString& block)
+std::optional<QPair<QString, QString>> CheckInCommit::standingOf(const QString& block)
 {
     const QString equal = CheckInGuestDigest(block);
     if (equal.isEmpty())
-        return QString();
+        return QPair<QString, QString>();
     // One look per settling at every room that holds guests.
     if (!m_standing) {
         const std::optional<QMap<QString, QString>> stays = RoomStayService(m_api, m_login).ReadOccupiedStays();
         if (!stays)
             return std::nullopt;
-        QMap<QString, QString> rooms;
+        QMap<QString, QPair<QString, QString>> rooms;
         for (auto it = stays->cbegin(); it != stays->cend(); ++it) {
             for (int n = 1; n <= 10; ++n) {
-                const QString held = CheckInGuestDigest(tavo::GetTagValue(it.value(), GuestTag(n)));
+                const QString there = tavo::GetTagValue(it.value(), GuestTag(n));
+                const QString held = CheckInGuestDigest(there);
                 if (!held.isEmpty() && !rooms.contains(held))
-                    rooms.insert(held, it.key());
+                    rooms.insert(held, {it.key(), there});
             }
         }
         m_standing = rooms;
@@ -1644,16 +1929,34 @@ std::optional<QString> CheckInCommit::standingRoomOf(const QString& block)
     return m_standing->value(equal);
 }
 
+std::optional<QString> CheckInCommit::listedElsewhere(const QString& folio, const QString& room, const QString& block)
+{
+    if (folio.isEmpty())
+        return QString();
+    if (!m_folioListings.contains(folio))
+        m_folioListings.insert(folio, m_folios.FolioGuestsNow(folio));
+    const FolioListing listing = m_folioListings.value(folio);
+    if (!listing.answered) {
+        m_folioListings.remove(folio);
+        return std::nullopt;
+    }
+    const QString name = tavo::GetTagValue(block, QStringLiteral("客人姓名"));
+    for (auto it = listing.rooms.cbegin(); it != listing.rooms.cend(); ++it)
+        if (it.key() != room && ListsGuestName(it.value(), name))
+            return it.key();
+    return QString();
+}
+
 bool CheckInCommit::noteAgainElsewhere(const QString& room, const QList<QPair<QString, QString>>& again)
 {
     for (const auto& guest : again) {
-        const std::optional<QString> standing = standingRoomOf(guest.second);
+        const std::optional<QPair<QString, QString>> standing = standingOf(guest.second);
         if (!standing) {
             ShowRoomReadFailed(room);
             return false;
         }
-        if (!standing->isEmpty() && *standing != room)
-            m_againElsewhere.insert(CheckInGuestDigest(guest.second), *standing);
+        if (!standing->first.isEmpty() && standing->first != room)
+            m_againElsewhere.insert(CheckInGuestDigest(guest.second), standing->first);
     }
     return true;
 }
@@ -1703,23 +2006,53 @@ ClaimTake CheckInCommit::takeKeptFolios(FolioClaims& claims, const KeptCheckInRo
     });
 }
 
-bool CheckInCommit::giveUp(const KeptCheckInRoom& kept, const QList<QPair<QString, QString>>& guests)
+bool CheckInCommit::withdraw(const QString& guests, const QString& room)
 {
-    const QString& room = kept.room;
-    // Under the claims of their folios, as a settling takes a room back.
+    QList<FolioKeptOpen> keptOpen;
+    const bool withdrawn = m_folios.WithdrawGuests(guests, room, &keptOpen);
+    for (const FolioKeptOpen& open : std::as_const(keptOpen)) {
+        const QString told = FolioKeptOpenText(open.folio, open.posted);
+        if (!m_keptOpen.contains(told))
+            m_keptOpen.append(told);
+    }
+    return withdrawn;
+}
+
+bool CheckInCommit::underKeptFolios(const KeptCheckInRoom& kept, const QList<QPair<QString, QString>>& guests,
+                                    const std::function<bool(FolioClaims&, RoomStayService&)>& work)
+{
     FolioClaims claims(m_api, m_login);
+    claims.takeOwnLeftovers();
     const ClaimTake taken = takeKeptFolios(claims, kept, guests);
     if (taken != ClaimTake::Taken) {
         TellClaimsNotTaken(taken, claims, kClaimsFailed, kUnfinishedTitle);
         return false;
     }
-    ProtocolApi& api = claims.api();
-    const RegisterThrough through(m_folios, api);
-    RoomStayService stays(api, m_login);
+    const RegisterThrough through(m_folios, claims.api());
+    RoomStayService stays(claims.api(), m_login);
+    if (!work(claims, stays))
+        return false;
+    claims.release();
+    return true;
+}
+
+bool CheckInCommit::giveUp(const KeptCheckInRoom& kept, const QList<QPair<QString, QString>>& guests)
+{
+    // Under the claims of their folios, as a settling takes a room back.
+    return underKeptFolios(kept, guests,
+                           [&](FolioClaims&, RoomStayService& stays) { return giveUpUnder(stays, kept, guests); });
+}
+
+bool CheckInCommit::giveUpUnder(RoomStayService& stays, const KeptCheckInRoom& kept,
+                                const QList<QPair<QString, QString>>& guests)
+{
+    const QString& room = kept.room;
     // Only this check-in's entry for this room leaves each folio, matched by
     // its bed block: another desk's guest in the bed, and the guest's own
     // entry in the room he stands in, stay.
-    if (!m_folios.WithdrawGuests(ElementOf(guests), room)) {
+    if (!withdraw(ElementOf(guests), room)) {
+        // Whether they left their folios is not known: the next click
+        // settles it first.
         tellUnknown();
         return false;
     }
@@ -1733,155 +2066,67 @@ bool CheckInCommit::giveUp(const KeptCheckInRoom& kept, const QList<QPair<QStrin
         ShowRoomReadFailed(room);
         return false;
     }
-    if (!countAgain(stays, kept, stay.outcome == ReadOutcome::Found ? stay.value : QString()))
-        return false;
-    claims.release();
-    return true;
+    return countAgain(stays, kept, stay.outcome == ReadOutcome::Found ? stay.value : QString());
 }
 
-bool CheckInCommit::resumeRoom(const KeptCheckInRoom& kept, bool stoodBefore, bool stale,
-                               CheckInFolios& batchFolios, QString& text, QList<ChosenRoom>& chosen,
-                               QList<QPair<QString, QString>>* toFinish, bool* stood)
+void CheckInCommit::giveUpHandedLeftOut(const QString& text, const QList<ChosenRoom>& chosen)
 {
-    const QString& room = kept.room;
-    *stood = false;
-    const QList<QPair<QString, QString>> guests = CompleteBlocks(kept.element);
-    // The folios these guests were entered in are claimed while the room is
-    // settled: what stands for them there may have to leave.
-    FolioClaims claims(m_api, m_login);
-    const ClaimTake taken = takeKeptFolios(claims, kept, guests);
-    if (taken != ClaimTake::Taken) {
-        TellClaimsNotTaken(taken, claims, kClaimsFailed, kUnfinishedTitle);
-        return false;
-    }
-    ProtocolApi& api = claims.api();
-    const RegisterThrough through(m_folios, api);
-    RoomStayService stays(api, m_login);
-    const CheckedRead stay = stays.ReadStay(room);
-    if (stay.outcome == ReadOutcome::Failed) {
-        ShowRoomReadFailed(room);
-        return false;
-    }
-    // Each guest is in the room's stay (its write went through), or not.
-    const QString current = stay.outcome == ReadOutcome::Found ? stay.value : QString();
-    QList<QPair<QString, QString>> in;
-    QList<QPair<QString, QString>> out;
-    for (const auto& [tag, block] : guests) {
-        QString bed;
-        for (int n = 1; n <= 10 && bed.isEmpty(); ++n)
-            if (SameGuest(tavo::GetTagValue(current, GuestTag(n)), block))
-                bed = GuestTag(n);
-        if (bed.isEmpty())
-            out.append({tag, block});
-        else
-            in.append({bed, tavo::GetTagValue(current, bed)});
-    }
-    // Told stood in this room (named checked in, its last steps left): a
-    // guest gone from its stay since has left it (checked out, moved), is
-    // never written here again, and is told so, never to register him again.
-    if (kept.stood && !out.isEmpty()) {
-        m_notRegistered.append(CheckInLeftRoomText(room, NamesOf(out)));
-        out.clear();
-    }
-    *stood = !in.isEmpty() || kept.stood;
-    // The check-in stood (here or in a room before): those not in the room
-    // are finished by the settling, whatever of them was written stays
-    // (entering them again changes nothing). Of an earlier day, or nothing
-    // stood: taken back.
-    const bool finishOut = !out.isEmpty() && !stale && (stoodBefore || !in.isEmpty());
-    if (!out.isEmpty() && !finishOut) {
-        // Never in the room: nothing of them stands in their folios, and no
-        // arrival of theirs is settled any more.
-        if (!m_folios.WithdrawGuests(ElementOf(out), room)) {
-            // Whether they left their folios is not known: the next click
-            // settles it first.
-            tellUnknown();
-            return false;
+    // The guests the clerk's 否 (or a paying guest's) left out of this click:
+    // their room given up for them now, as the settling gives it up.
+    for (auto it = m_handed.begin(); it != m_handed.end();) {
+        const QList<QPair<QString, QString>> still = registeredAgain(it.value(), text, chosen);
+        QList<QPair<QString, QString>> out;
+        for (const auto& guest : CompleteBlocks(it.value().element))
+            if (!still.contains(guest))
+                out.append(guest);
+        if (out.isEmpty() || !giveUp(it.value(), out)) {
+            ++it;
+            continue;
         }
-        UnconfirmedWrites& arrivals = m_arrivals->unconfirmed;
-        for (const UnconfirmedWrites::Entry& entry : arrivals.entries())
-            for (const auto& guest : out)
-                if (entry.subject == ArrivalSubject(guest.second))
-                    arrivals.drop(entry.database, entry.item, entry.key);
-    }
-    if (in.isEmpty() && !finishOut && !countAgain(stays, kept, current))
-        return false;
-    // Told once the settling is through, in one box; each guest found
-    // checked in is remembered, under his room, made by the clerk who made
-    // the check-in, with his folio: the place a click reads to know whether
-    // he still stands in a stay (CheckInGuestStanding).
-    QList<ToldWrite> told;
-    for (const auto& guest : in) {
-        const QString equal = CheckInGuestDigest(guest.second);
-        if (!equal.isEmpty())
-            told.append(ToldWrite{CheckInGuestsScope(), equal, kept.operatorName, room, QDate(),
-                                  FolioRegisterDatabase(), kFolioRegisterItem, kept.folioOf(guest.second)});
-    }
-    if (!in.isEmpty()) {
-        // The new folios of the guests in the stay were entered before it:
-        // they stand for the check-in.
-        for (const auto& guest : in) {
-            const QString folio = kept.folioOf(guest.second);
-            if (batchFolios.unsettled.remove(folio))
-                batchFolios.claimed.insert(folio);
+        if (still.isEmpty()) {
+            DropCheckInRoom(it.key());
+            it = m_handed.erase(it);
+            continue;
         }
-        // In the room: checked in. The room record counts its stay with the
-        // registration's status, and each guest arrives once.
-        const CheckedRead record = stays.ReadRoom(room);
-        if (record.outcome != ReadOutcome::Found) {
-            ShowRoomReadFailed(room);
-            return false;
-        }
-        // A status set meanwhile gives way to theirs, logged. They stand in
-        // the room: told done, and what stopped here is finished by whoever
-        // comes next.
-        const OccupiedStatus shown = stays.RestoreOccupiedStatus(room, ElementStatus(kept.element));
-        m_unknown = m_unknown || shown.outcome == OccupiedStatus::Outcome::Unconfirmed;
-        if (!shown.ok() || !saveArrivals(stays, room, in)) {
-            m_savedFound.append({room, in});
-            m_foundTold.append(told);
-            MarkStood(room);
-            if (!m_unknown)
-                tavo::ui::Messages().showMessage(StoodUnfinishedMessage(room), QStringLiteral("提示"));
-            return false;
-        }
+        it.value().element = ElementOf(still);
+        m_handedAll[it.key()].element = it.value().element;
+        KeepCheckInRoom(it.value());
+        ++it;
     }
-    claims.release();
-    if (!in.isEmpty()) {
-        m_savedFound.append({room, in});
-        m_foundTold.append(told);
-        if (!m_done.contains(room))
-            m_done.append(room);
-    }
-    if (finishOut) {
-        // Kept until the settling finishes them.
-        *toFinish = out;
-        return true;
-    }
-    DropCheckInRoom(room);
+}
 
-    // This registration, where it holds these guests in this room again: one
-    // checked in is asked about before he is checked in again (askAgain,
-    // as in any room); one not takes the folio he had.
-    const QList<QPair<QString, QString>> again = takeFolioHad(kept, out, text, chosen);
-    if (!noteAgainElsewhere(room, again))
-        return false;
-    // Settled as the desk opens, with no registration yet: the guests not in
-    // the room stay noted with the folios they had, for a registration of
-    // them in that room (the party's folio kept), nothing more to settle.
-    if (m_atOpening && !out.isEmpty()) {
-        KeptCheckInRoom left = kept;
-        left.element = ElementOf(out);
-        left.settledOut = true;
-        KeepCheckInRoom(left);
+void CheckInCommit::giveUpHandedStopped()
+{
+    // The click stopped at a room it registered again before writing it
+    // (its bed taken, its status closed, a folio settled), or took back what
+    // it wrote of it: given up as the settling gives a room up.
+    const QString& room = m_failed;
+    if (room.isEmpty() || !m_handedAll.contains(room) || m_keeping)
+        return;
+    if (room != m_taken && room != m_statusRoom && room != m_settled)
+        return;
+    const KeptCheckInRoom handed = m_handedAll.value(room);
+    if (giveUp(handed, CompleteBlocks(handed.element))) {
+        m_handed.remove(room);
+        DropCheckInRoom(room);
+    } else {
+        // Kept as the earlier check-in left it, for whoever comes next.
+        m_handed.insert(room, handed);
     }
-    QList<QPair<QString, QString>> gone;
-    for (const auto& guest : out)
-        if (!again.contains(guest))
-            gone.append(guest);
-    if (!gone.isEmpty())
-        m_notSavedFound.append({room, gone});
-    return true;
+}
+
+void CheckInCommit::dropKept(const QString& room)
+{
+    DropCheckInRoom(room);
+    if (m_handed.contains(room))
+        KeepCheckInRoom(m_handed.value(room));
+}
+
+void CheckInCommit::keepHandedAgain()
+{
+    // What the click neither wrote nor gave up stays kept as it was.
+    for (const KeptCheckInRoom& handed : std::as_const(m_handed))
+        KeepCheckInRoom(handed);
 }
 
 }  // namespace hostra

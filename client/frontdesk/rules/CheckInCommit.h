@@ -51,26 +51,32 @@
 //
 // A check-in of several rooms is one operation, as a transfer is: before
 // its first write it keeps every room, the first included (their guests and
-// folios, CheckInKept.h), so that once one of its rooms stood whoever comes
-// next (the same confirm again, the desk opened again, the program started
-// again) finishes every room it can, each room still written record first,
-// then stay. A room the same click registers again in the same room is
-// left to that click; one that can no longer be finished (its bed taken,
-// its status one that cannot be sold, its folio settled, the guest now
-// standing in another room: named there by his folio, or found by name and
-// document in the rooms that hold guests, looked at once a settling) is not
-// written, leaves the keeper and is named: "客房202 赵六 没有登记：<why>，请重新
-// 登记"; begun, this check-in's entry for it leaves the folio first. A kept
-// guest this click registers again in his room who stands in another is
-// asked about first. A guest told checked in and gone from the room since is
-// told so ("客房201 王五 已经登记入住，现已不在该客房"), never to register him
-// again. Nothing stood, the rooms begun are taken back and every room of it
-// is told not saved. Rooms kept on an earlier calendar day finish nothing
-// that was not begun: each is named once ("…没有登记：上次登记未在当日完成，
-// 请重新登记"). A stop names the rooms kept after it ("客房203 孙七 尚未登记，
-// 系统会在下次登记时先补全"). What a
-// settling finished or found is told in one box naming every guest:
-// "上次未确认的保存已经核对：客房201 王五、客房202 赵六的入住登记 已经保存".
+// folios, CheckInKept.h). Whoever comes next (the same confirm again, the
+// desk opened again, the program started again, another check-in) judges
+// each guest of each kept room once, from what stands now, before anything
+// branches on the day or on whether the check-in stood (settleBatch,
+// judgeRoom): in his room's stay, he is checked in to the end; registered
+// again in that room by this click, he is left to it (a room begun stays
+// kept until the click writes him or gives the room up, asked first when
+// he stands in a room); told checked in, or moved on by a room change, and
+// gone from the room: "客房201 王五 已经登记入住，现已不在该客房"; standing in
+// another room under any folio (one look at the rooms holding guests a
+// settling, by name and document as GuestIdentity.h compares them), or
+// named there by his folio, his folio settled, his bed taken, the room's
+// status one that cannot be sold: named ("客房202 赵六 没有登记：<why>，请重新
+// 登记", or "…的登记不再补全：结账号…已结清" for a room begun) and, begun, the
+// room given up for him (only this check-in's entry leaves the folio, by
+// bed block; the room counted again). The others are checked in once the
+// check-in stood (a guest of it in his stay, told so, or moved on), the day
+// it was kept only; otherwise a room begun is taken back and every guest
+// told not saved, and a room not begun of a check-in that stood on an
+// earlier day is named once ("…没有登记：上次登记未在当日完成，请重新登记").
+// A take-back never strands money on a folio: one holding a deposit, credit
+// or charge posted meanwhile stays open and is named (FolioKeptOpenText).
+// A stop names the rooms kept after it ("客房203 孙七 尚未登记，系统会在下次
+// 登记时先补全"). What a settling finished or found is told in one box
+// naming every guest: "上次未确认的保存已经核对：客房201 王五、客房202 赵六的入住
+// 登记 已经保存".
 //
 // What is told: a write whose outcome is not known, "保存未确认", then,
 // when rooms of the click were done, "已完成登记的客房：201；客房：202 保存未确认"
@@ -95,6 +101,7 @@
 #include "client/common/rules/KeptSettling.h"
 #include "client/common/rules/SettledWrite.h"
 #include "client/core/ProtocolApi.h"
+#include "client/frontdesk/rules/CheckInKept.h"
 #include "client/frontdesk/rules/CheckInRules.h"
 #include "client/frontdesk/rules/FolioRegisterApi.h"
 #include "client/frontdesk/rules/RegistrationBuffer.h"
@@ -114,7 +121,6 @@
 namespace hostra {
 
 class RoomStayService;
-struct KeptCheckInRoom;
 
 // "客房%1的房态已改为%2，请刷新后重试": the room's status became one that
 // cannot be sold since the desk listed it.
@@ -140,6 +146,11 @@ QString CheckInLeftRoomText(const QString& room, const QStringList& guests);
 // "客房%1 %2 的登记不再补全：%3": kept guests whose room was begun and can no
 // longer be finished, where nothing tells whether they ever stood there.
 QString CheckInNotFinishedText(const QString& room, const QStringList& guests, const QString& why);
+// Told when a take-back of a check-in left its folio open because money
+// was posted on it meanwhile (FolioKeptOpen): "结账号%1已记入%2，账户仍保留：
+// 重新登记时请选用该结账号，或在夜审前结账" (the entries joined by "、"). The
+// night audit closes a folio that holds no room.
+QString FolioKeptOpenText(const QString& folio, const QStringList& posted);
 // Why the rooms of a check-in kept on an earlier day are not finished.
 inline const QString kKeptEarlierDay = QStringLiteral("上次登记未在当日完成");
 // "已完成登记的客房：%1；客房：%2 保存未确认": a click stopped on an outcome not
@@ -172,7 +183,8 @@ WriteScope CheckInArrivalsScope();
 // any room asks.
 WriteScope CheckInGuestsScope();
 // What makes two guests the same for a clerk: the name and the document
-// number (EqualDigest). "" for a block naming neither.
+// number as compared (GuestIdentity.h: case, width and blanks aside;
+// EqualDigest). "" for a block naming neither.
 QString CheckInGuestDigest(const QString& block);
 
 // The arrivals records of a check-in's rooms: those whose write could not
@@ -282,19 +294,18 @@ private:
     // write failed.
     bool takeOutAgain(RoomStayService& stays, const QString& room, const QString& stay, const QString& record,
                       const QList<QPair<QString, QString>>& guests);
-    // Every guest's arrivals record; false when one is not known to stand.
-    bool saveArrivals(RoomStayService& stays, const QString& room, const QList<QPair<QString, QString>>& guests);
+    // Every guest's arrivals record, written once per guest and stay: looked
+    // for in the day's arrivals under the claim of his folio (taken here for
+    // one the operation does not hold yet), written only when missing. False
+    // when one is not known to stand, or a claim or the look failed (the
+    // room stays kept).
+    bool saveArrivals(FolioClaims& claims, RoomStayService& stays, const QString& room,
+                      const QList<QPair<QString, QString>>& guests);
     QString uploadPhotos(ProtocolApi& api, const QString& block);
     // The rooms earlier check-ins left unfinished (CheckInKept.h), settled
     // check-in by check-in (settleBatch) before anything of this one is
-    // written: a guest found in the room's stay is checked in (room record
-    // counted from the stay, his arrival written once); one not found, of a
-    // check-in that stood, is checked in there, unless this registration
-    // registers him again in that room (it writes him, under the folio he
-    // had); of one that did not, he leaves the folio entered for him, and
-    // his new registration in that room takes the folio he had. Told as
-    // found. False when one could not be settled (told): nothing of this
-    // registration is written then.
+    // written. Told as found. False when one could not be settled (told):
+    // nothing of this registration is written then.
     bool resumeKept(QString& text, QList<ChosenRoom>& chosen);
     // Asks, for each guest of the registration told checked in today
     // (CheckInGuestsScope), whether to check him in again; one the clerk
@@ -313,39 +324,88 @@ private:
     // The room's guests, when the stay holds any, shown in it and counted
     // (RoomStayService::RestoreOccupiedStatus); false when that stopped (told).
     bool showsWhoStays(RoomStayService& stays, const QString& room);
-    // The kept rooms of one check-in, in their order: the begun ones settled
-    // as found (resumeRoom); then, once a room of it stood (and it was kept
-    // today), the others finished (finishKept) unless this click registers
-    // them again there; else those not begun leave the keeper, told not
-    // saved. False when settling stopped (told).
+
+    // Where a kept guest stands, judged once a settling from what stands now
+    // (judgeRoom), before anything branches on the day, on whether his
+    // check-in stood or on who settles it (the desk opening, a click).
+    enum class Verdict {
+        InRoom,        // in his room's stay: checked in
+        Again,         // not there, and this click registers him again in that room
+        LeftRoom,      // told checked in there, gone from its stay since
+        MovedOn,       // begun: his own block stands in another room as a room change carries it
+        Elsewhere,     // standing in another room (or listed there by his folio)
+        FolioSettled,  // his kept folio settled meanwhile
+        BedTaken,      // another guest holds his bed
+        StatusClosed,  // the room's status became one that cannot be sold
+        Nowhere,       // none of these: finished once his check-in stood (that day), else taken back
+    };
+    struct JudgedGuest {
+        QPair<QString, QString> guest;   // tag and block as kept
+        Verdict verdict = Verdict::Nowhere;
+        QString where;                   // the other room, the settled folio or the status now
+        QPair<QString, QString> inStay;  // InRoom: his bed and block as the stay holds them
+    };
+    // Judges every guest of the kept room (one look at the rooms holding
+    // guests a settling, the folios' standing read once). std::nullopt when
+    // a read it needed went unanswered (told): the settling stops, the rooms
+    // kept.
+    std::optional<QList<JudgedGuest>> judgeRoom(RoomStayService& stays, const KeptCheckInRoom& kept,
+                                                const QString& text, const QList<ChosenRoom>& chosen);
+    // The kept guests this click registers again in their own room.
+    QList<QPair<QString, QString>> registeredAgain(const KeptCheckInRoom& kept, const QString& text,
+                                                   const QList<ChosenRoom>& chosen) const;
+    // Where the folio stands, read once a settling.
+    FolioStanding folioStanding(const QString& folio);
+    // The kept rooms of one check-in, in their order: every guest judged
+    // and acted on as judged (settleRoom); then, once a room of it stood (and
+    // it was kept today), those judged Nowhere finished (finishKept), else
+    // taken back (a room begun) or named. False when settling stopped (told).
     bool settleBatch(QList<KeptCheckInRoom> rooms, QString& text, QList<ChosenRoom>& chosen);
-    // A begun room: its guests in the stay checked in to the end; those not
-    // there taken back, unless the check-in stood (a room before it,
-    // `stoodBefore`, or a guest here) and it was kept today (not `stale`),
-    // when they are handed back in `toFinish` (the room stays kept).
-    // `stood` tells whether some guest stood here. False when settling
+    // One kept room, under the claims of its guests' folios: judged; its
+    // guests in the stay checked in to the end, those who can no longer be
+    // checked in there given up (a room begun) and named, those this click
+    // registers again left to it (a room begun stays kept, m_handed). The
+    // guests judged Nowhere are handed back in `nowhere`; `stood` tells
+    // whether the room shows its check-in stood. False when settling
     // stopped (told).
-    bool resumeRoom(const KeptCheckInRoom& kept, bool stoodBefore, bool stale, CheckInFolios& batchFolios,
-                    QString& text, QList<ChosenRoom>& chosen, QList<QPair<QString, QString>>* toFinish,
-                    bool* stood);
+    bool settleRoom(const KeptCheckInRoom& kept, CheckInFolios& batchFolios, QString& text,
+                    QList<ChosenRoom>& chosen, QList<QPair<QString, QString>>* nowhere, bool* stood);
     // A kept room none of whose guests is in its stay: its record counts
     // the stay again (the status it had given back when it empties). False
     // when that stopped (told).
     bool countAgain(RoomStayService& stays, const KeptCheckInRoom& kept, const QString& stay);
-    // A begun kept room given up for these guests (their bed taken, or they
-    // stand in another room): this check-in's entries for the room leave
-    // their folios (matched by bed block), their arrivals are no longer
-    // settled, and the room is counted again. False when that did not go
-    // through (told): the room stays kept.
+    // A begun kept room given up for these guests (their bed taken, the
+    // room closed, they stand in another room, his folio settled, the
+    // clerk's 否): this check-in's entries for the room leave their folios
+    // (matched by bed block; a folio that holds money posted meanwhile stays
+    // open, told), their arrivals are no longer settled, and the room is
+    // counted again. False when that did not go through (told): the room
+    // stays kept. giveUpUnder works under claims taken already.
     bool giveUp(const KeptCheckInRoom& kept, const QList<QPair<QString, QString>>& guests);
+    bool giveUpUnder(RoomStayService& stays, const KeptCheckInRoom& kept,
+                     const QList<QPair<QString, QString>>& guests);
+    // Takes this check-in's entries of these guests (stay form) out of their
+    // folios under the room (FolioRegisterApi::WithdrawGuests); a folio kept
+    // open for money posted on it is noted to be told (m_keptOpen).
+    bool withdraw(const QString& guests, const QString& room);
+    // `work` under the claims of the open folios these kept guests were
+    // entered in (takeKeptFolios), through their procedures; false when the
+    // claims could not be taken (told) or the work stopped.
+    bool underKeptFolios(const KeptCheckInRoom& kept, const QList<QPair<QString, QString>>& guests,
+                         const std::function<bool(FolioClaims&, RoomStayService&)>& work);
     // Claims the open folios these kept guests were entered in (read again
     // until they hold still), as a settling of their room needs them.
     ClaimTake takeKeptFolios(FolioClaims& claims, const KeptCheckInRoom& kept,
                              const QList<QPair<QString, QString>>& guests);
     // The room the guest of the block (CheckInGuestDigest) stands in, under
-    // any folio: "" for none; std::nullopt when the rooms holding guests
-    // could not be read. The rooms are read once a settling.
-    std::optional<QString> standingRoomOf(const QString& block);
+    // any folio, with his block there: "" for none; std::nullopt when the
+    // rooms holding guests could not be read. The rooms are read once a
+    // settling.
+    std::optional<QPair<QString, QString>> standingOf(const QString& block);
+    // The other room the guest's folio lists him in ("" for none);
+    // std::nullopt when the register could not be read. Read once a
+    // settling.
+    std::optional<QString> listedElsewhere(const QString& folio, const QString& room, const QString& block);
     // Kept guests this click registers again in their own room `room`: one
     // who stands in another room is asked about before he is written
     // (m_againElsewhere). False when where they stand could not be read
@@ -354,6 +414,17 @@ private:
     // Commits a kept room of a batch that stood, as the click that kept it
     // would have, under the batch's new folios.
     Finish finishKept(const KeptCheckInRoom& kept, CheckInFolios& batchFolios, QString& text);
+    // The begun rooms this click registers again (m_handed): those whose
+    // guests the clerk's 否 left out, and those the click stopped at before
+    // writing them (their bed taken, their status closed, a folio settled),
+    // given up; the others stay kept as they were until the click writes
+    // them.
+    void giveUpHandedLeftOut(const QString& text, const QList<ChosenRoom>& chosen);
+    void giveUpHandedStopped();
+    void keepHandedAgain();
+    // The room out of the keeper, but for the guests this click registers
+    // again there.
+    void dropKept(const QString& room);
     // Keeps the room ahead of its turn (not begun), or again once its batch
     // stood: its guests as the registration holds them.
     void keepAhead(const QString& room, int place, const QString& element, const QString& listed);
@@ -370,11 +441,10 @@ private:
     void rememberDone();
     // "已完成登记的客房：…；" when the click did rooms, else "".
     QString donePrefix() const;
-    // The guests `out` of the kept room (not in its stay) that this click
-    // registers again in that room take the folio they had (the new folio
-    // the form made for them renumbered to it). Returns those guests.
-    QList<QPair<QString, QString>> takeFolioHad(const KeptCheckInRoom& kept, const QList<QPair<QString, QString>>& out,
-                                                QString& text, const QList<ChosenRoom>& chosen);
+    // The guests `again` of the kept room that this click registers again in
+    // that room take the folio they had (the new folio the form made for
+    // them renumbered to it), unless it was settled meanwhile.
+    void takeFolioHad(const KeptCheckInRoom& kept, const QList<QPair<QString, QString>>& again, QString& text);
     // Keeps the room being committed (m_keeping) before its next write.
     void keepRoom(const QString& room, const QList<QPair<QString, QString>>& stored, const QString& statusBefore,
                   const QString& listed);
@@ -432,6 +502,19 @@ private:
     QDateTime m_batchKeptAt;
     // A begun room being finished: the status it had before its check-in.
     QString m_keptStatusBefore;
+    // Money found on a folio a take-back left open, told once: in the
+    // settling's box for a settling's take-backs, else in the click's last
+    // message.
+    QStringList m_keptOpen;
+    // The where-each-folio-stands read once a settling.
+    QMap<QString, FolioStanding> m_folioStandings;
+    QMap<QString, FolioListing> m_folioListings;
+    // Begun kept rooms this click registers again (the earlier check-in's
+    // entry, its guests those registered again): kept until the click writes
+    // them (m_handedOf: the one it is writing) or gives them up.
+    QMap<QString, KeptCheckInRoom> m_handed;
+    QMap<QString, KeptCheckInRoom> m_handedAll;
+    QString m_handedOf;
     // Guests whose told check-in could not be read: left out, named at the end.
     QStringList m_unreadGuests;
     // The clerk was asked about a guest this click (CheckInAgainQuestion):
@@ -441,9 +524,10 @@ private:
     QList<FoundRoom> m_leftOut;
     bool m_payingLeftOutTold = false;
     // The guests standing in the rooms that hold guests (digest -> room),
-    // read once a settling; and the kept guests this click registers again
-    // in their own room who stand in another (digest -> that room).
-    std::optional<QMap<QString, QString>> m_standing;
+    // read once a settling (digest -> room and his block there); and the
+    // kept guests this click registers again in their own room who stand in
+    // another (digest -> that room).
+    std::optional<QMap<QString, QPair<QString, QString>>> m_standing;
     QMap<QString, QString> m_againElsewhere;
     // Settling as the desk opens (SettleKept): no registration yet.
     bool m_atOpening = false;

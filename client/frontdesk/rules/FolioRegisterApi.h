@@ -7,6 +7,7 @@
 
 #include "client/core/ProtocolApi.h"
 
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -39,6 +40,13 @@ struct FolioListing {
     }
 };
 
+// A folio a take-back left open because money was posted on it meanwhile:
+// each entry as the clerk knows it ("现金押金 500.00", "酒水 70.00").
+struct FolioKeptOpen {
+    QString folio;
+    QStringList posted;
+};
+
 class FolioRegisterApi {
 public:
     virtual ~FolioRegisterApi() = default;
@@ -66,9 +74,13 @@ public:
     // Takes back what UpdateJzhByRmRec entered for the stay's guests when
     // the room could not take them: a bed entry that is still the guest's,
     // and 基本信息 when it is, leave the folio; a folio left with nothing
-    // had only them and leaves the register without being closed. True once
-    // none of them stands in the register.
-    virtual bool WithdrawGuests(const QString& stay, const QString& room) = 0;
+    // had only them and leaves the register without being closed, unless
+    // something stands on it (a deposit, a credit or a charge posted
+    // meanwhile, read under the folio's claim): it then keeps its record
+    // with 基本信息, open, and is named in `keptOpen`. True once none of
+    // them stands in the register.
+    virtual bool WithdrawGuests(const QString& stay, const QString& room,
+                                QList<FolioKeptOpen>* keptOpen = nullptr) = 0;
     // Removes the room from the folio; true once the folio no longer holds
     // it (also when it never did), false when the register could not be read
     // or written.
@@ -135,7 +147,7 @@ public:
     int UpdateJzhByRmRec(const QString&, const QString&) override { return kRegisterEntered; }
     int EnterIntoOpenFolios(const QString&, const QString&) override { return kRegisterEntered; }
     int ReturnIntoOpenFolios(const QString&, const QString&) override { return kRegisterEntered; }
-    bool WithdrawGuests(const QString&, const QString&) override { return true; }
+    bool WithdrawGuests(const QString&, const QString&, QList<FolioKeptOpen>* = nullptr) override { return true; }
     bool DelRmFromJzh(const QString&, const QString&) override { return true; }
     QStringList LoadJzhQd(bool* answered = nullptr) override
     {

@@ -619,6 +619,16 @@ QString ArrivalSubject(const QString& block)
     return SubjectDigest(parts);
 }
 
+bool SameArrival(const QString& record, const QString& block)
+{
+    const auto same = [&](const char16_t* tag) {
+        const QString name = QString::fromUtf16(tag);
+        return tavo::TrimBlanks(tavo::GetTagValue(record, name)) == tavo::TrimBlanks(tavo::GetTagValue(block, name));
+    };
+    return !tavo::TrimBlanks(tavo::GetTagValue(block, QStringLiteral("客人姓名"))).isEmpty() &&
+           ArrivalSubject(record) == ArrivalSubject(block) && same(u"床位") && same(u"入住时间");
+}
+
 NumberClaim RoomStayService::SaveArrival(const QString& block, UnconfirmedWrites* kept)
 {
     const QString database = ArrivalsDatabase(tavo::GetTagValue(block, QStringLiteral("入住日期")));
@@ -643,6 +653,17 @@ NumberClaim RoomStayService::SaveArrival(const QString& block, UnconfirmedWrites
             break;
         }
     }
+    // Written once per guest and stay: the day's arrivals are looked at
+    // first, and one of this guest in this room and bed at this arrival
+    // time is his stay's (an earlier click's, or another copy of the
+    // program's); nothing is written without the look.
+    const CheckedRead day = ReadChecked(m_api, database, QString(), kArrivalItem);
+    if (day.outcome == ReadOutcome::Failed)
+        return {};
+    if (day.found())
+        for (const auto& [key, record] : RecordsOf(day.value))
+            if (SameArrival(record, block))
+                return {ClaimResult::Claimed, key, true, record};
     m_api.CreateDatabase(database);
     m_api.CreateItem(database, kArrivalItem, QString());
     const NumberClaim claim = ClaimNextRecordNo(m_api, m_login, database, kArrivalItem, block);

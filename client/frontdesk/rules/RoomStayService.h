@@ -145,6 +145,10 @@ private:
 // 房间号) as a digest: what its kept entry names it by, so that no guest's
 // name or ID reaches the keeper's file.
 QString ArrivalSubject(const QString& block);
+// An arrival record of the guest's stay the block names: the same guest
+// (a block naming none has no stay) and room (ArrivalSubject), the same 床位
+// and 入住时间.
+bool SameArrival(const QString& record, const QString& block);
 
 // A room's stay as its writer reads it (RoomStayService::ReadStay): a
 // CheckedRead whose Failed also covers a stay database still missing after
@@ -308,14 +312,21 @@ public:
     }
 
     // Appends the guest block to the arrivals of its 入住日期 under a number
-    // no other desk can take at the same time (ClaimNextRecordNo): Claimed
-    // with the key; Failed when the block has no usable date or nothing
-    // stands; Unknown when the write could not be settled. With `kept`, an
-    // arrival of the same guest in the same room that an earlier click could
-    // not settle is settled first: found standing it is this arrival
-    // (earlier, nothing written); found absent a number is claimed afresh;
-    // still unknown it is Unknown again and nothing is written. An arrival
-    // that ends Unknown is kept there. Nothing is told.
+    // no other desk can take at the same time (ClaimNextRecordNo), once per
+    // guest and stay: Claimed with the key; Failed when the block has no
+    // usable date, the day's arrivals could not be read, or nothing stands;
+    // Unknown when the write could not be settled. With `kept`, an arrival
+    // of the same guest in the same room that an earlier click could not
+    // settle is settled first: found standing it is this arrival (earlier,
+    // nothing written); found absent a number is claimed afresh; still
+    // unknown it is Unknown again and nothing is written. Then the day's
+    // arrivals are read whole: one of the stay (SameArrival) stands for it
+    // (earlier, nothing written). An arrival that ends Unknown is kept
+    // there. Nothing is told. The look and the write decide on a guest of a
+    // folio: the caller holds the folio's claim, so that two desks (or two
+    // copies of the program) never both find it missing; a claim that lands
+    // after another desk's look when a lease ran out mid-write is the one
+    // window left, as for a journal copy.
     NumberClaim SaveArrival(const QString& block, UnconfirmedWrites* kept = nullptr);
     // SaveArrival's key, "" unless claimed.
     QString SaveDtRzKrQd(const QString& block);

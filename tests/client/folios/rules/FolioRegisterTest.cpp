@@ -1,5 +1,6 @@
 // The open-folio register against the in-memory store: entering guests by
 // room and bed, taking beds and rooms out, and closing folios.
+#include "client/common/rules/FolioClaims.h"
 #include "client/common/rules/SettledWrite.h"
 #include "client/folios/rules/FolioPaths.h"
 #include "client/folios/rules/FolioRegister.h"
@@ -447,4 +448,91 @@ TEST_F(FolioRegisterTest, TheGuestsOfManyFoliosAreListedFromOneReadOfTheRegister
     const QMap<QString, FolioListing> unread = frontdesk.FolioGuestsOf(numbers);
     for (const QString& folio : numbers)
         EXPECT_FALSE(unread[folio].answered);
+}
+
+// A take-back of a check-in's only guest (his room could not take him)
+// removes his folio only when nothing stands on it: money posted meanwhile
+// (a deposit, a credit, a charge of any kind) keeps the register record with
+// its 基本信息 (his entry, when it had none), open, and names it with what
+// was posted; the folio's entries are read under its claim.
+TEST_F(FolioRegisterTest, ATakeBackLeavesAFolioHoldingMoneyOpenWithItsBasicInfo)
+{
+    const struct {
+        const char* name;
+        QString item;    // what was posted meanwhile ("" nothing)
+        QString record;  // its entry
+        QString paying;  // the guest's 付费客人
+        QString posted;  // how the clerk is told it ("" the folio goes)
+    } cases[] = {
+        {"nothing posted", QString(), QString(), QStringLiteral("1"), QString()},
+        {"a deposit", QStringLiteral("信用押金信息"),
+         QStringLiteral("<信用保证种类>现金押金</信用保证种类><实收金额>500.00</实收金额>"), QStringLiteral("1"),
+         QStringLiteral("现金押金 500.00")},
+        {"a credit", QStringLiteral("信用押金信息"),
+         QStringLiteral("<信用保证种类>信用卡</信用保证种类><信用金额>800.00</信用金额>"), QStringLiteral("1"),
+         QStringLiteral("信用卡 800.00")},
+        {"a charge", QStringLiteral("餐饮娱乐费用"), QStringLiteral("<费用名称>酒水</费用名称><金额>70.00</金额>"),
+         QStringLiteral("1"), QStringLiteral("酒水 70.00")},
+        {"a charge, the guest not paying", QStringLiteral("餐饮娱乐费用"),
+         QStringLiteral("<费用名称>酒水</费用名称><金额>70.00</金额>"), QString(), QStringLiteral("酒水 70.00")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeRvlStore store;
+        folios::FolioRegister folios{store, login, clock};
+        const QString guest = Guest(QStringLiteral("张三"), kF, QStringLiteral("1"), c.paying);
+        const QString stay = tavo::ClientTag::SetTagValue(QString(), QStringLiteral("客人01"), guest);
+        ASSERT_EQ(folios.UpdateJzhByRmRec(stay, QStringLiteral("101")), kRegisterEntered);
+        if (!c.item.isEmpty())
+            store.putItem(kFDb, c.item, {{QStringLiteral("1"), c.record}});
+        QList<FolioKeptOpen> keptOpen;
+        EXPECT_TRUE(folios.WithdrawGuests(stay, QStringLiteral("101"), &keptOpen));
+        const std::optional<QString> left = store.record(kRegister, kRegisterItem, kF);
+        if (c.posted.isEmpty()) {
+            EXPECT_FALSE(left.has_value());
+            EXPECT_TRUE(keptOpen.isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(left.has_value());
+        EXPECT_EQ(Names(*left), QStringList{QStringLiteral("基本信息")});
+        EXPECT_EQ(tavo::TrimBlanks(GetTagValue(GetTagValue(*left, QStringLiteral("基本信息")), QStringLiteral("客人姓名"))),
+                  QStringLiteral("张三"));
+        ASSERT_EQ(keptOpen.size(), 1);
+        EXPECT_EQ(keptOpen.at(0).folio, kF);
+        EXPECT_EQ(keptOpen.at(0).posted, QStringList{c.posted});
+        // Nothing of it is closed: no snapshot, no closed folio's listing.
+        EXPECT_FALSE(store.record(kClosed, kRegisterItem, QStringLiteral("1")).has_value());
+        // Its claim was given back.
+        EXPECT_FALSE(store.record(FolioClaimDb(), kFolioClaimItem, kF).has_value());
+    }
+}
+
+// The look that keeps a folio open decides nothing on a guess: an account
+// that cannot be read, or a claim held at another desk (a deposit being
+// posted), leaves the folio and its guest as they stand, and the take-back
+// is not done.
+TEST_F(FolioRegisterTest, ATakeBackThatCannotLookAtTheFoliosMoneyLeavesTheFolioAsItStands)
+{
+    for (const bool busy : {false, true}) {
+        SCOPED_TRACE(busy ? "claimed at another desk" : "its account unread");
+        FakeRvlStore store;
+        folios::FolioRegister folios{store, login, clock};
+        const QString stay = tavo::ClientTag::SetTagValue(
+            QString(), QStringLiteral("客人01"), Guest(QStringLiteral("张三"), kF, QStringLiteral("1"), QStringLiteral("1")));
+        ASSERT_EQ(folios.UpdateJzhByRmRec(stay, QStringLiteral("101")), kRegisterEntered);
+        const QString before = Stored(store, kRegister, kRegisterItem, kF);
+        if (busy)
+            store.putItem(FolioClaimDb(), kFolioClaimItem,
+                          {{kF, QStringLiteral("<工作站>B</工作站><序号>take-back-look</序号>")}});
+        else
+            store.interceptor = [](const FakeRvlStore::Request& request) -> std::optional<QString> {
+                if (request.text.contains(QStringLiteral("261214093000.rvl"), Qt::CaseInsensitive))
+                    return kTimeoutReply;
+                return std::nullopt;
+            };
+        QList<FolioKeptOpen> keptOpen;
+        EXPECT_FALSE(folios.WithdrawGuests(stay, QStringLiteral("101"), &keptOpen));
+        EXPECT_EQ(Stored(store, kRegister, kRegisterItem, kF), before);
+        EXPECT_TRUE(keptOpen.isEmpty());
+    }
 }

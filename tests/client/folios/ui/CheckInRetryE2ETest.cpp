@@ -35,7 +35,7 @@ namespace hostra::test::faults {
 
 namespace {
 
-const QStringList kAllRooms{"101", "102", "103", "201", "202", "203", "204"};
+const QStringList kAllRooms{"101", "102", "103", "201", "202", "203", "204", "205", "206"};
 const QString kArrivals = QStringLiteral("kszl\\rzjl\\270309.rvl");
 
 // The network as the desk meets it: at the write `at` picks, the reply is
@@ -166,8 +166,10 @@ protected:
         Entries(api, QStringLiteral("可售房态"), {QStringLiteral("空房")});
         HotelRoom(api, QStringLiteral("203"), QStringLiteral("空房"), 0, 1);
         HotelStay(api, QStringLiteral("203"), QString());
-        HotelRoom(api, QStringLiteral("204"), QStringLiteral("空房"), 0, 1);
-        HotelStay(api, QStringLiteral("204"), QString());
+        for (const QString room : {QStringLiteral("204"), QStringLiteral("205"), QStringLiteral("206")}) {
+            HotelRoom(api, room, QStringLiteral("空房"), 0, 1);
+            HotelStay(api, room, QString());
+        }
         SetFolioRegister(&folioRegister);
         autoFy = Parameters().option(QStringLiteral("AutoFy")) != 0;
         Parameters().setOption(QStringLiteral("AutoFy"), false);
@@ -281,6 +283,22 @@ protected:
     {
         registerParty(QStringLiteral("201"), QStringLiteral("202"));
         desk->QrCmd_Click();
+    }
+    // The program started again three minutes later; `killed`: it was killed
+    // where the network's dieAt picked, and its keeper's file is what it
+    // left then.
+    void startAgainAfter(bool killed)
+    {
+        closeDesk();
+        closeForm();
+        network.heal();
+        if (killed) {
+            QFile file(ProgramWriteKeeper().path());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(file.write(network.keeperLeft), network.keeperLeft.size());
+        }
+        run.restartKeeper();
+        run.clock().advanceMs(3 * 60 * 1000);
     }
     QString formFolio() const { return tavo::TrimBlanks(RzdjFrm::Instance().Jzh->currentText()); }
     // The folio checked out whole at this desk, the check-in windows closed.
@@ -1317,19 +1335,9 @@ TEST_F(CheckInRetry, ADeskKilledBeforeTheFirstWriteLeavesEveryRoomNamed)
     network.dieAt = [](const QString& d, const QString& k) { return d == RoomDatabase() && k == QStringLiteral("201"); };
     desk->QrCmd_Click();
     ASSERT_TRUE(network.fired());
-    const QByteArray left = network.keeperLeft;
-    ASSERT_FALSE(left.isEmpty());
-    closeDesk();
-    closeForm();
-    network.heal();
-    {
-        // What the killed program left is its keeper's file as it was then.
-        QFile file(ProgramWriteKeeper().path());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_EQ(file.write(left), left.size());
-    }
-    run.restartKeeper();
-    run.clock().advanceMs(3 * 60 * 1000);
+    ASSERT_FALSE(network.keeperLeft.isEmpty());
+    startAgainAfter(true);
+    ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(foliosNaming(QStringLiteral("钱八")).isEmpty());
     const int opening = run.mark();
     openDesk();
@@ -1410,6 +1418,592 @@ INSTANTIATE_TEST_SUITE_P(Retries, CheckInKeptGuestRegisteredElsewhere, ::testing
                          [](const ::testing::TestParamInfo<Then>& info) {
                              return std::string(info.param == Then::Same ? "ConfirmedAgain" : "TheDeskOpenedAgain");
                          });
+
+
+// ---- One state, one outcome: a kept room judged guest by guest ----
+
+// What another desk did between the party's stop and the clerk's way back.
+enum class Changed {
+    Nothing,
+    BedTaken,        // 周九 into 202's bed, 吴十 into 203's
+    Repair,          // the board set 202 and 203 to 维修
+    ElsewhereOwn,    // 孙九 into 205, 何三 into 206, each on a folio of his own
+    ElsewhereParty,  // the same on the party's folio
+    FolioSettled,    // the party's folio checked out
+    Moved,           // 孙九, standing in 202, moved to 205 by a room change
+    Money,           // a deposit of 500.00 posted on the party's folio
+};
+// How the clerk comes back.
+enum class Entry {
+    Opening,     // the desk opened again (the program started again on the next day)
+    ClickAgain,  // 确认 again in the same window: 孙九 and 何三 registered again
+    LaterClick,  // the desk left open, the registration given up, another guest's check-in
+};
+
+struct JudgedCase {
+    Changed changed;
+    Entry entry;
+    bool nextDay;
+};
+
+std::string JudgedCaseName(const ::testing::TestParamInfo<JudgedCase>& info)
+{
+    static const char* const changed[] = {"Nothing",      "BedTaken",     "Repair", "ElsewhereOwnFolio",
+                                          "ElsewherePartysFolio", "FolioSettled", "MovedByARoomChange", "MoneyPosted"};
+    static const char* const entry[] = {"Opening", "ClickAgain", "LaterClick"};
+    return std::string(changed[int(info.param.changed)]) + "_" + entry[int(info.param.entry)] +
+           (info.param.nextDay ? "_NextDay" : "_SameDay");
+}
+
+// Where each kept guest ends, and the rooms' records.
+struct Stood {
+    QStringList sunRooms, heRooms;    // rooms whose stay holds 孙九, 何三
+    QStringList sunFolios, heFolios;  // "folio room" naming them
+    int sunArrivals = 0, heArrivals = 0;
+    int count202 = 0, count203 = 0;
+    QString status202, status203;  // "" not looked at
+};
+
+class CheckInJudged : public CheckInRetry, public ::testing::WithParamInterface<JudgedCase> {
+protected:
+    // The party of 钱八 (201, paying), 孙九 (202) and 何三 (203) on one new
+    // folio, registered at 13:05: 201 is checked in whole, 202's stay
+    // write's answer is lost (landed, or not) with every request after it
+    // refused, 203 still to come. The folio.
+    QString leavePartyKept(bool stayLanded)
+    {
+        run.clock().set(QDateTime(QDate(2027, 3, 9), QTime(13, 5)));
+        openDesk();
+        const QString stay202 = RoomStayDatabase(QStringLiteral("202"));
+        network.at = [stay202](const QString& d, const QString&) { return d == stay202; };
+        network.lands = stayLanded;
+        registerRooms({QStringLiteral("201"), QStringLiteral("202"), QStringLiteral("203")},
+                      {{QStringLiteral("钱八"), QStringLiteral("E8")},
+                       {QStringLiteral("孙九"), QStringLiteral("E002051")},
+                       {QStringLiteral("何三"), QStringLiteral("E002061")}});
+        desk->QrCmd_Click();
+        network.heal();
+        EXPECT_TRUE(network.fired());
+        EXPECT_EQ(run.messagesSince(0), (QStringList{SaveUnconfirmedText(),
+                                                     QStringLiteral("已完成登记的客房：201；客房：202,203 保存未确认")}));
+        return formFolio();
+    }
+    // Another desk's work meanwhile.
+    void change(Changed changed, const QString& folio)
+    {
+        const std::unique_ptr<DeskConnection> other = run.connectDesk();
+        ASSERT_TRUE(other);
+        Desk at{other->api(), other->login(), other->sink(), run};
+        const auto done = [&](DeskOperation&& op) {
+            other->act([&] {
+                op.prepare(at);
+                EXPECT_EQ(op.act(at), Reported::Done);
+            });
+        };
+        switch (changed) {
+        case Changed::Nothing: break;
+        case Changed::BedTaken:
+            done(CheckInOp(QStringLiteral("周九"), kF4, QStringLiteral("202"), 1, 2, false));
+            done(CheckInOp(QStringLiteral("吴十"), kF5, QStringLiteral("203"), 1, 1, false));
+            break;
+        case Changed::Repair:
+            done(BoardStatusOp(QStringLiteral("202"), QStringLiteral("维修")));
+            done(BoardStatusOp(QStringLiteral("203"), QStringLiteral("维修")));
+            break;
+        case Changed::ElsewhereOwn:
+            done(CheckInOp(QStringLiteral("孙九"), kF4, QStringLiteral("205"), 1, 1, false));
+            done(CheckInOp(QStringLiteral("何三"), kF5, QStringLiteral("206"), 1, 1, false));
+            break;
+        case Changed::ElsewhereParty:
+            done(CheckInOp(QStringLiteral("孙九"), folio, QStringLiteral("205"), 1, 1, false, false));
+            done(CheckInOp(QStringLiteral("何三"), folio, QStringLiteral("206"), 1, 1, false, false));
+            break;
+        case Changed::FolioSettled: done(CheckoutOp(folio)); break;
+        case Changed::Moved: done(MoveOp(QStringLiteral("202"), QStringLiteral("205"))); break;
+        case Changed::Money: done(DepositOp(folio, QStringLiteral("500"))); break;
+        }
+    }
+    Stood stood()
+    {
+        Stood now;
+        now.sunRooms = roomsHolding(QStringLiteral("孙九"));
+        now.heRooms = roomsHolding(QStringLiteral("何三"));
+        now.sunFolios = foliosNaming(QStringLiteral("孙九"));
+        now.heFolios = foliosNaming(QStringLiteral("何三"));
+        now.sunArrivals = arrivalsOf(QStringLiteral("孙九"));
+        now.heArrivals = arrivalsOf(QStringLiteral("何三"));
+        now.count202 = int(tavo::Val(roomField(QStringLiteral("202"), "住客数")));
+        now.count203 = int(tavo::Val(roomField(QStringLiteral("203"), "住客数")));
+        now.status202 = roomField(QStringLiteral("202"), "房态");
+        now.status203 = roomField(QStringLiteral("203"), "房态");
+        return now;
+    }
+};
+
+// The rule: each guest of each kept room is judged once, from what stands
+// now, by the same rules on the opening and at every click, on the day of
+// the check-in and after. Entry (the desk opened again, 确认 again in the
+// same window, a later click) × what another desk did meanwhile × day (the
+// same, the next): the stored rooms, folios, arrivals and board and the
+// clerk's text are the same for the same state, except where the click
+// registers the kept guests again (asked, or written by it) and where
+// nothing stands yet on an earlier day (a room never finished then: 202,
+// whose guest's stay never landed, taken back; 203, not begun, named).
+TEST_P(CheckInJudged, EachKeptGuestIsJudgedFromWhatStandsWhicheverWayTheClerkComesBack)
+{
+    const JudgedCase c = GetParam();
+    const QString folio = leavePartyKept(c.changed == Changed::Moved);
+    ASSERT_FALSE(HasFailure());
+    const QString party = folio + QLatin1Char(' ');
+    if (c.entry == Entry::LaterClick) {
+        // The clerk gives the registration up.
+        desk->FreshCmd_Click();
+        ASSERT_TRUE(desk->ChosenRooms().isEmpty());
+    }
+    change(c.changed, folio);
+    ASSERT_FALSE(HasFailure());
+    const QDateTime back = c.nextDay ? QDateTime(QDate(2027, 3, 10), QTime(8, 0)) : run.clock().now().addSecs(120);
+    const int mark = run.mark();
+    switch (c.entry) {
+    case Entry::Opening:
+        if (c.nextDay) {
+            closeDesk();
+            closeForm();
+            run.restartKeeper();
+            run.clock().set(back);
+            openDesk();
+        } else {
+            closeDesk();
+            run.clock().set(back);
+            openDesk();
+        }
+        break;
+    case Entry::ClickAgain:
+        run.clock().set(back);
+        desk->QrCmd_Click();
+        break;
+    case Entry::LaterClick:
+        run.clock().set(back);
+        ASSERT_TRUE(checkIn(QStringLiteral("204"), QStringLiteral("吴某"), QStringLiteral("E204")));
+        break;
+    }
+    const QStringList told = run.messagesSince(mark);
+
+    const bool judged = c.entry != Entry::ClickAgain;
+    const QString elsewhere = QStringLiteral("客房202 孙九 没有登记：已在客房205入住，请重新登记\n"
+                                             "客房203 何三 没有登记：已在客房206入住，请重新登记");
+    const QString asked205 = QStringLiteral("孙九已经入住客房205。本次是否仍然登记入住？");
+    const QString asked206 = QStringLiteral("何三已经入住客房206。本次是否仍然登记入住？");
+    QStringList expected;
+    Stood want;
+    switch (c.changed) {
+    case Changed::Nothing:
+    case Changed::Money:
+        if (judged && c.nextDay) {
+            expected = {KeptSaveNotFoundText(QStringLiteral("客房202 孙九的入住登记")),
+                        QStringLiteral("客房203 何三 没有登记：上次登记未在当日完成，请重新登记")};
+            want = {{}, {}, {}, {}, 0, 0, 0, 0, QStringLiteral("空房"), QStringLiteral("空房")};
+        } else {
+            if (judged)
+                expected = {KeptSaveFoundText(QStringLiteral("客房202 孙九、客房203 何三的入住登记"))};
+            want = {{"202"}, {"203"}, {party + "202"}, {party + "203"}, 1, 1, 1, 1, QStringLiteral("住房"),
+                    QStringLiteral("住房")};
+        }
+        break;
+    case Changed::BedTaken:
+        expected = {judged ? QStringLiteral("客房202 孙九 没有登记：床位已被其他工作站登记，请重新登记\n"
+                                            "客房203 何三 没有登记：床位已被其他工作站登记，请重新登记")
+                           : RoomTakenMessage(QStringLiteral("202"))};
+        want = {{}, {}, {}, {}, 0, 0, 1, 1, QStringLiteral("住房"), QStringLiteral("住房")};
+        break;
+    case Changed::Repair:
+        expected = {judged ? QStringLiteral("客房202 孙九 没有登记：房态已改为维修，请重新登记\n"
+                                            "客房203 何三 没有登记：房态已改为维修，请重新登记")
+                           : RoomStatusChangedMessage(QStringLiteral("202"), QStringLiteral("维修"))};
+        want = {{}, {}, {}, {}, 0, 0, 0, 0, QStringLiteral("维修"), QStringLiteral("维修")};
+        break;
+    case Changed::ElsewhereOwn:
+    case Changed::ElsewhereParty: {
+        expected = judged ? QStringList{elsewhere} : QStringList{asked205, asked206, kNotSavedThisTime};
+        const QString sun = c.changed == Changed::ElsewhereOwn ? kF4 + QLatin1Char(' ') : party;
+        const QString he = c.changed == Changed::ElsewhereOwn ? kF5 + QLatin1Char(' ') : party;
+        want = {{"205"}, {"206"}, {sun + "205"}, {he + "206"}, 1, 1, 0, 0, QStringLiteral("空房"), QStringLiteral("空房")};
+        break;
+    }
+    case Changed::FolioSettled:
+        expected = {judged ? QStringLiteral("客房202 孙九 的登记不再补全：结账号%1已结清\n"
+                                            "客房203 何三 没有登记：结账号%1已结清，请重新登记")
+                                 .arg(folio)
+                           : FolioSettledFailure(folio).text};
+        want = {{}, {}, {}, {}, 0, 0, 0, 0, QString(), QStringLiteral("空房")};
+        break;
+    case Changed::Moved:
+        if (!judged)
+            expected = {asked205, QStringLiteral("已完成登记的客房：203；客房202 孙九 本次没有登记")};
+        else if (c.nextDay)
+            expected = {QStringLiteral("客房202 孙九 已经登记入住，现已不在该客房\n"
+                                       "客房203 何三 没有登记：上次登记未在当日完成，请重新登记")};
+        else
+            expected = {KeptSaveFoundText(QStringLiteral("客房203 何三的入住登记")),
+                        QStringLiteral("客房202 孙九 已经登记入住，现已不在该客房")};
+        // He stood in 202: his arrival there is written once, unless the
+        // click registered him again (asked: he is its guest then).
+        if (judged && c.nextDay)
+            want = {{"205"}, {}, {party + "205"}, {}, 1, 0, 0, 0, QString(), QStringLiteral("空房")};
+        else
+            want = {{"205"}, {"203"}, {party + "205"}, {party + "203"}, judged ? 1 : 0, 1, 0, 1, QString(),
+                    QStringLiteral("住房")};
+        break;
+    }
+    EXPECT_EQ(told, expected) << told.join(QStringLiteral(" / ")).toStdString();
+
+    // A room of a folio settled meanwhile that the click registered again
+    // stays kept by the click it refused: the desk opened again names it.
+    if (c.entry == Entry::ClickAgain && c.changed == Changed::FolioSettled) {
+        closeDesk();
+        const int reopened = run.mark();
+        openDesk();
+        EXPECT_EQ(run.messagesSince(reopened),
+                  QStringList{QStringLiteral("客房202 孙九 的登记不再补全：结账号%1已结清").arg(folio)});
+    }
+    const Stood now = stood();
+    EXPECT_EQ(now.sunRooms, want.sunRooms);
+    EXPECT_EQ(now.heRooms, want.heRooms);
+    EXPECT_EQ(now.sunFolios, want.sunFolios);
+    EXPECT_EQ(now.heFolios, want.heFolios);
+    EXPECT_EQ(now.sunArrivals, want.sunArrivals);
+    EXPECT_EQ(now.heArrivals, want.heArrivals);
+    EXPECT_EQ(now.count202, want.count202);
+    EXPECT_EQ(now.count203, want.count203);
+    if (!want.status202.isEmpty())
+        EXPECT_EQ(now.status202, want.status202);
+    EXPECT_EQ(now.status203, want.status203);
+    EXPECT_EQ(roomsHolding(QStringLiteral("钱八")),
+              c.changed == Changed::FolioSettled ? QStringList() : QStringList{"201"});
+    // Nothing is left to finish (a guest taken back as the desk opened keeps
+    // only the folio he had, for a registration of him in that room).
+    for (const KeptCheckInRoom& kept : KeptCheckInRooms())
+        EXPECT_TRUE(kept.settledOut) << kept.room.toStdString();
+    if (c.changed == Changed::Money)
+        EXPECT_EQ(ItemRecords(run.inspector(), folios::FolioChargeDb(folio), QStringLiteral("信用押金信息")).size(), 1);
+    EXPECT_EQ(invariants({folio, kF4, kF5}), QStringList());
+}
+
+std::vector<JudgedCase> JudgedCases()
+{
+    std::vector<JudgedCase> cases;
+    for (const Changed changed : {Changed::Nothing, Changed::BedTaken, Changed::Repair, Changed::ElsewhereOwn,
+                                  Changed::ElsewhereParty, Changed::FolioSettled, Changed::Moved, Changed::Money})
+        for (const Entry entry : {Entry::Opening, Entry::ClickAgain, Entry::LaterClick})
+            for (const bool nextDay : {false, true})
+                cases.push_back({changed, entry, nextDay});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CheckInJudged, ::testing::ValuesIn(JudgedCases()), JudgedCaseName);
+
+
+// One clerk, a lost reply, 是: 冯七 into 201, the stay write's answer lost
+// (it landed) and the reads after it refused. 确认 again in the same window
+// finishes his check-in (told found) and asks whether to register him
+// again; 是 writes him as asked, the click names 201 done, and the day's
+// arrivals hold him once: the arrival of that stay is looked for first.
+TEST_F(CheckInRetry, YesToAGuestFoundCheckedInStoresHisArrivalOnce)
+{
+    openDesk();
+    network.at = CutAt(Cut::Stay);
+    ASSERT_TRUE(checkIn(QStringLiteral("201"), QStringLiteral("冯七"), QStringLiteral("E2005")));
+    network.heal();
+    ASSERT_EQ(run.messagesSince(0), QStringList{SaveUnconfirmedText()});
+    const QString folio = formFolio();
+    ASSERT_EQ(desk->ChosenRooms().size(), 1);
+    const int mark = run.mark();
+    run.sink().noByDefaultAnswers = {tavo::ui::MsgAnswer::Yes};
+    desk->QrCmd_Click();
+    EXPECT_EQ(run.messagesSince(mark), (QStringList{KeptSaveFoundText(QStringLiteral("客房201 冯七的入住登记")),
+                                                    QStringLiteral("冯七已经入住客房201。本次是否仍然登记入住？"),
+                                                    QStringLiteral("已完成登记的客房：201")}))
+        << run.messagesSince(mark).join(QStringLiteral(" / ")).toStdString();
+    EXPECT_EQ(roomsHolding(QStringLiteral("冯七")), QStringList{"201"});
+    EXPECT_EQ(foliosNaming(QStringLiteral("冯七")), QStringList{folio + QStringLiteral(" 201")});
+    EXPECT_EQ(arrivalsOf(QStringLiteral("冯七")), 1);
+    EXPECT_EQ(roomField(QStringLiteral("201"), "住客数"), QStringLiteral("1"));
+    EXPECT_TRUE(KeptCheckInRooms().isEmpty());
+    EXPECT_EQ(invariants({folio}), QStringList());
+}
+
+struct StoodCase {
+    const char* name;
+    bool died;      // the desk killed right after 202's stay was written; else that write's answer lost
+    bool checkOut;  // the party's folio checked out meanwhile; else 孙九 moved to 205
+};
+
+void PrintTo(const StoodCase& c, std::ostream* os) { *os << c.name; }
+
+class CheckInGuestWhoStood : public CheckInRetry, public ::testing::WithParamInterface<StoodCase> {};
+
+// A guest who stood is never told his check-in was not saved. The party's
+// check-in of 钱八 (201), 孙九 (202) and 何三 (203) stops once 孙九 stands in
+// 202's stay (the desk killed right after that write, or its answer lost);
+// before the desk is opened again another desk checks the party's folio
+// out, or moves 孙九 to 205. The desk opened again names his registration
+// as not finished (the folio settled; 何三, never registered, to be
+// registered again), or as checked in and gone from 202: his check-in
+// stood, so 何三 is checked into 203 as promised.
+TEST_P(CheckInGuestWhoStood, IsNamedAsHeStandsAndTheRoomsPromisedAreFinished)
+{
+    const StoodCase& c = GetParam();
+    const QString stay202 = RoomStayDatabase(QStringLiteral("202"));
+    run.clock().set(QDateTime(QDate(2027, 3, 9), QTime(13, 5)));
+    openDesk();
+    if (c.died)
+        network.dieAt = [this, stay202](const QString&, const QString&) { return network.written.contains(stay202); };
+    else
+        network.at = [stay202](const QString& d, const QString&) { return d == stay202; };
+    registerRooms({QStringLiteral("201"), QStringLiteral("202"), QStringLiteral("203")},
+                  {{QStringLiteral("钱八"), QStringLiteral("E8")},
+                   {QStringLiteral("孙九"), QStringLiteral("E002051")},
+                   {QStringLiteral("何三"), QStringLiteral("E002061")}});
+    desk->QrCmd_Click();
+    ASSERT_TRUE(network.fired());
+    const QString folio = formFolio();
+    startAgainAfter(c.died);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_EQ(roomsHolding(QStringLiteral("孙九")), QStringList{"202"});
+    {
+        const std::unique_ptr<DeskConnection> other = run.connectDesk();
+        ASSERT_TRUE(other);
+        Desk at{other->api(), other->login(), other->sink(), run};
+        CheckoutOp out(folio);
+        MoveOp move(QStringLiteral("202"), QStringLiteral("205"));
+        DeskOperation& op = c.checkOut ? static_cast<DeskOperation&>(out) : move;
+        other->act([&] {
+            op.prepare(at);
+            EXPECT_EQ(op.act(at), Reported::Done);
+        });
+    }
+    ASSERT_FALSE(HasFailure());
+    const int opening = run.mark();
+    openDesk();
+    const QStringList told = run.messagesSince(opening);
+    if (c.checkOut) {
+        EXPECT_EQ(told, QStringList{QStringLiteral("客房202 孙九 的登记不再补全：结账号%1已结清\n"
+                                                   "客房203 何三 没有登记：结账号%1已结清，请重新登记")
+                                        .arg(folio)})
+            << told.join(QStringLiteral(" / ")).toStdString();
+        EXPECT_TRUE(roomsHolding(QStringLiteral("何三")).isEmpty());
+    } else {
+        EXPECT_EQ(told, (QStringList{KeptSaveFoundText(QStringLiteral("客房203 何三的入住登记")),
+                                     QStringLiteral("客房202 孙九 已经登记入住，现已不在该客房")}))
+            << told.join(QStringLiteral(" / ")).toStdString();
+        EXPECT_EQ(roomsHolding(QStringLiteral("孙九")), QStringList{"205"});
+        EXPECT_EQ(foliosNaming(QStringLiteral("孙九")), QStringList{folio + QStringLiteral(" 205")});
+        EXPECT_EQ(arrivalsOf(QStringLiteral("孙九")), 1);
+        EXPECT_EQ(roomsHolding(QStringLiteral("何三")), QStringList{"203"});
+        EXPECT_EQ(arrivalsOf(QStringLiteral("何三")), 1);
+    }
+    EXPECT_EQ(tavo::Val(roomField(QStringLiteral("202"), "住客数")), 0);
+    EXPECT_TRUE(KeptCheckInRooms().isEmpty());
+    EXPECT_EQ(invariants({folio}), QStringList());
+}
+
+const StoodCase kStoodCases[] = {
+    {"killed after the stay, the folio checked out", true, true},
+    {"killed after the stay, the guest moved", true, false},
+    {"the stay's answer lost, the folio checked out", false, true},
+    {"the stay's answer lost, the guest moved", false, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Stops, CheckInGuestWhoStood, ::testing::ValuesIn(kStoodCases),
+                         [](const ::testing::TestParamInfo<StoodCase>& info) { return CamelCaseName(info.param.name); });
+
+enum class ThenFolio { Settled, RegisteredOnIt, AuditFirst };
+
+struct MoneyCase {
+    const char* name;
+    bool deposit;  // a deposit of 500.00; else a charge of 70.00
+    ThenFolio then;
+};
+
+void PrintTo(const MoneyCase& c, std::ostream* os) { *os << c.name; }
+
+class CheckInTakeBackWithMoney : public CheckInRetry, public ::testing::WithParamInterface<MoneyCase> {};
+
+// A take-back strands no money. 钱八 checked into 201 on a new folio, the
+// desk killed right after the folio was made, before anything of the room
+// stood; another desk posts a deposit of 500.00 (or a charge of 70.00) on
+// that folio. The desk opened again takes the check-in back and says so,
+// and keeps the folio open with its money, telling its number, what was
+// posted and what to do with it. Settled at the check-out, or registered on
+// again, the night audit closes nothing that holds money; an audit run
+// before either closes it as a folio without a room (the limit named).
+TEST_P(CheckInTakeBackWithMoney, TheFolioStaysOpenWithTheMoneyAndTheClerkIsTold)
+{
+    const MoneyCase& c = GetParam();
+    openDesk();
+    // Killed at the first look at the room's stay once its folio was made.
+    const QString stay201 = RoomStayDatabase(QStringLiteral("201"));
+    network.dieAt = [this, stay201](const QString& d, const QString&) {
+        return d == stay201 && network.written.contains(folios::FolioRegisterDb());
+    };
+    ASSERT_TRUE(checkIn(QStringLiteral("201"), QStringLiteral("钱八"), QStringLiteral("E8")));
+    ASSERT_TRUE(network.fired());
+    const QString folio = formFolio();
+    startAgainAfter(true);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(ReadChecked(run.inspector(), folios::FolioRegisterDb(), folios::kRegisterItem, folio).found());
+    {
+        const std::unique_ptr<DeskConnection> other = run.connectDesk();
+        ASSERT_TRUE(other);
+        Desk at{other->api(), other->login(), other->sink(), run};
+        DepositOp deposit(folio, QStringLiteral("500"));
+        PostingOp charge(QStringLiteral("70"), folio);
+        DeskOperation& op = c.deposit ? static_cast<DeskOperation&>(deposit) : charge;
+        other->act([&] { EXPECT_EQ(op.act(at), Reported::Done); });
+    }
+    ASSERT_FALSE(HasFailure());
+    const QString posted = c.deposit ? QStringLiteral("现金押金 500.00") : QStringLiteral("酒水 70.00");
+    const int opening = run.mark();
+    openDesk();
+    EXPECT_EQ(run.messagesSince(opening), (QStringList{KeptSaveNotFoundText(QStringLiteral("客房201 钱八的入住登记")),
+                                                       FolioKeptOpenText(folio, {posted})}))
+        << run.messagesSince(opening).join(QStringLiteral(" / ")).toStdString();
+    EXPECT_TRUE(roomsHolding(QStringLiteral("钱八")).isEmpty());
+    const CheckedRead kept = ReadChecked(run.inspector(), folios::FolioRegisterDb(), folios::kRegisterItem, folio);
+    ASSERT_TRUE(kept.found());
+    EXPECT_EQ(folios::FolioRooms(kept.value), QStringList());
+    EXPECT_TRUE(tavo::GetTagValue(kept.value, QStringLiteral("基本信息")).contains(QStringLiteral("钱八")));
+    EXPECT_EQ(roomField(QStringLiteral("201"), "房态"), QStringLiteral("空房"));
+
+    const auto registered = [&] {
+        return ReadChecked(run.inspector(), folios::FolioRegisterDb(), folios::kRegisterItem, folio).found();
+    };
+    switch (c.then) {
+    case ThenFolio::Settled:
+        checkOutWithWindowsClosed(folio);
+        EXPECT_FALSE(registered());
+        break;
+    case ThenFolio::RegisteredOnIt: {
+        // The clerk chooses that folio for 钱八's registration again.
+        desk->FreshCmd_Click();
+        ASSERT_TRUE(choose(QStringLiteral("201")));
+        desk->DjCmd_Click();
+        RzdjFrm& form = RzdjFrm::Instance();
+        form.Krxm->setText(QStringLiteral("钱八"));
+        form.Zjzl->setCurrentText(QStringLiteral("外国护照"));
+        form.Zjhm->setText(QStringLiteral("E8"));
+        form.Qrfj->setCurrentText(QStringLiteral("180"));
+        form.Jzh->setCurrentText(folio);
+        form.ExitCmd_Click();
+        const int mark = run.mark();
+        desk->QrCmd_Click();
+        EXPECT_TRUE(run.messagesSince(mark).isEmpty()) << run.messagesSince(mark).join(QStringLiteral(" / ")).toStdString();
+        EXPECT_EQ(foliosNaming(QStringLiteral("钱八")), QStringList{folio + QStringLiteral(" 201")});
+        break;
+    }
+    case ThenFolio::AuditFirst: break;
+    }
+    closeDesk();
+    AuditOp audit;
+    Desk at{run.api(), run.login(), run.sink(), run};
+    audit.prepare(at);
+    audit.act(at);
+    // Registered on, the folio holds a room and stays open with its money;
+    // settled, it was closed by its check-out; left as it was, the audit
+    // closes it as a folio without a room.
+    EXPECT_EQ(registered(), c.then == ThenFolio::RegisteredOnIt);
+    EXPECT_EQ(ItemRecords(run.inspector(), folios::FolioChargeDb(folio),
+                          c.deposit ? QStringLiteral("信用押金信息") : QStringLiteral("餐饮娱乐费用"))
+                  .isEmpty(),
+              false);
+    EXPECT_TRUE(KeptCheckInRooms().isEmpty() || KeptCheckInRooms().first().settledOut);
+}
+
+const MoneyCase kMoneyCases[] = {
+    {"a deposit, settled at the check-out", true, ThenFolio::Settled},
+    {"a deposit, registered on again", true, ThenFolio::RegisteredOnIt},
+    {"a deposit, the night audit first", true, ThenFolio::AuditFirst},
+    {"a charge, settled at the check-out", false, ThenFolio::Settled},
+    {"a charge, registered on again", false, ThenFolio::RegisteredOnIt},
+    {"a charge, the night audit first", false, ThenFolio::AuditFirst},
+};
+
+INSTANTIATE_TEST_SUITE_P(Posted, CheckInTakeBackWithMoney, ::testing::ValuesIn(kMoneyCases),
+                         [](const ::testing::TestParamInfo<MoneyCase>& info) { return CamelCaseName(info.param.name); });
+
+struct TypedCase {
+    const char* name;
+    QString name202, passport202;  // as the clerk typed 202's guest
+    Then then;
+};
+
+void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.name; }
+
+class CheckInGuestTypedAnotherWay : public CheckInRetry, public ::testing::WithParamInterface<TypedCase> {};
+
+// A guest typed with another case, full-width letters or other blanks is
+// the same person: the party's check-in stood in 201 with 202 still to
+// come, its guest typed one way; another desk checks ZHAO LIU (passport
+// E002051) into 205. The desk opened again does not check him into 202 as
+// well: named, he stands in 205; 确认 again in the same window asks first,
+// and 否 writes nothing of him.
+TEST_P(CheckInGuestTypedAnotherWay, IsFoundStandingAndNotCheckedInTwice)
+{
+    const TypedCase& c = GetParam();
+    const QString stay201 = RoomStayDatabase(QStringLiteral("201"));
+    openDesk();
+    network.refuseRead = [this, stay201](const QString& d) { return d == stay201 && network.written.contains(stay201); };
+    registerParty(QStringLiteral("201"), QStringLiteral("202"),
+                  {{QStringLiteral("钱八"), QStringLiteral("E8")}, {c.name202, c.passport202}});
+    desk->QrCmd_Click();
+    network.heal();
+    ASSERT_TRUE(network.fired());
+    const QString folio = formFolio();
+    const std::unique_ptr<DeskConnection> other = run.connectDesk();
+    ASSERT_TRUE(other);
+    Desk at{other->api(), other->login(), other->sink(), run};
+    CheckInOp op(QStringLiteral("ZHAO LIU"), kF4, QStringLiteral("205"), 1, 1, false);
+    other->act([&] {
+        op.prepare(at);
+        EXPECT_EQ(op.act(at), Reported::Done);
+    });
+    ASSERT_FALSE(HasFailure());
+    const QString shown = tavo::TrimBlanks(c.name202);
+    const int mark = run.mark();
+    if (c.then == Then::Same) {
+        desk->QrCmd_Click();
+        EXPECT_EQ(run.messagesSince(mark),
+                  (QStringList{KeptSaveFoundText(QStringLiteral("客房201 钱八的入住登记")),
+                               QStringLiteral("%1已经入住客房205。本次是否仍然登记入住？").arg(shown), kNotSavedThisTime}))
+            << run.messagesSince(mark).join(QStringLiteral(" / ")).toStdString();
+    } else {
+        closeDesk();
+        run.clock().advanceMs(60 * 1000);
+        openDesk();
+        EXPECT_EQ(run.messagesSince(mark),
+                  (QStringList{KeptSaveFoundText(QStringLiteral("客房201 钱八的入住登记")),
+                               QStringLiteral("客房202 %1 没有登记：已在客房205入住，请重新登记").arg(shown)}))
+            << run.messagesSince(mark).join(QStringLiteral(" / ")).toStdString();
+    }
+    EXPECT_EQ(roomsHolding(QStringLiteral("ZHAO LIU")), QStringList{"205"});
+    EXPECT_TRUE(roomsHolding(shown).isEmpty());
+    EXPECT_TRUE(foliosNaming(shown).isEmpty());
+    EXPECT_EQ(tavo::Val(roomField(QStringLiteral("202"), "住客数")), 0);
+    EXPECT_TRUE(KeptCheckInRooms().isEmpty());
+    EXPECT_EQ(invariants({folio, kF4}), QStringList());
+}
+
+const TypedCase kTypedCases[] = {
+    {"letter case, confirmed again", QStringLiteral("Zhao Liu"), QStringLiteral("e002051"), Then::Same},
+    {"letter case, the desk opened again", QStringLiteral("Zhao Liu"), QStringLiteral("e002051"), Then::Reopened},
+    {"full width and blanks, confirmed again", QStringLiteral("Ｚｈａｏ　 Ｌｉｕ"), QStringLiteral("Ｅ00 2051"),
+     Then::Same},
+    {"full width and blanks, the desk opened again", QStringLiteral("Ｚｈａｏ　 Ｌｉｕ"), QStringLiteral("Ｅ00 2051"),
+     Then::Reopened},
+};
+
+INSTANTIATE_TEST_SUITE_P(Typed, CheckInGuestTypedAnotherWay, ::testing::ValuesIn(kTypedCases),
+                         [](const ::testing::TestParamInfo<TypedCase>& info) { return CamelCaseName(info.param.name); });
 
 }  // namespace
 

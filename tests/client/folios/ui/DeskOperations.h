@@ -226,23 +226,25 @@ private:
 // folio checked, the entry written, the folio's standing read again.
 class PostingOp final : public DeskOperation {
 public:
-    explicit PostingOp(const QString& amount) : m_amount(amount) {}
+    explicit PostingOp(const QString& amount, QString folio = kF1) : m_amount(amount), m_folio(std::move(folio)) {}
     Reported act(Desk& desk) override
     {
-        if (folios::CheckPosting(desk.api, CurrentSession(), kF1) != folios::PostingRefusal::None)
+        if (folios::CheckPosting(desk.api, CurrentSession(), m_folio) != folios::PostingRefusal::None)
             return Reported::Told;
         const QString record = folios::CateringRecord(
             {QStringLiteral("酒水"), QStringLiteral("餐厅"), QString(), QString(), QStringLiteral("101"),
              QStringLiteral("张三"), *tavo::Money::Parse(m_amount), QString()},
             folios::Clerk{QStringLiteral("前台"), QStringLiteral("收银员")}, desk.run.clock().now());
         folios::ChargeLedger ledger(desk.api, desk.login, desk.run.clock());
-        const folios::PostingResult result = ledger.SaveBills(
-            kF1, int(folios::ChargeKind::Catering), record, [&] { return folios::ReadFolioStanding(desk.api, kF1); });
+        const folios::PostingResult result =
+            ledger.SaveBills(m_folio, int(folios::ChargeKind::Catering), record,
+                             [&] { return folios::ReadFolioStanding(desk.api, m_folio); });
         return result.folioWritten && !result.folioClosed ? Reported::Done : Reported::Told;
     }
 
 private:
     QString m_amount;
+    QString m_folio;
 };
 
 // A full check-out of a folio (F1: 101 and 102) as the check-out window
@@ -314,24 +316,32 @@ private:
 // read again.
 class DepositOp final : public DeskOperation {
 public:
+    explicit DepositOp(QString folio = kF1, QString amount = QStringLiteral("300"))
+        : m_folio(std::move(folio)), m_amount(std::move(amount))
+    {
+    }
     Reported act(Desk& desk) override
     {
         FolioClaims claims(desk.api, desk.login);
-        refusal = folios::CheckClaimedPosting(claims, CurrentSession(), kF1);
+        refusal = folios::CheckClaimedPosting(claims, CurrentSession(), m_folio);
         if (refusal != folios::PostingRefusal::None)
             return Reported::Told;
         const QString record = folios::DepositRecord(
-            {QStringLiteral("现金押金"), QStringLiteral("现金"), QStringLiteral("张三"), *tavo::Money::Parse("300"),
+            {QStringLiteral("现金押金"), QStringLiteral("现金"), QStringLiteral("张三"), *tavo::Money::Parse(m_amount),
              QStringLiteral("收据B7")},
             folios::Clerk{QStringLiteral("前台"), QStringLiteral("收银员")}, desk.run.clock().now());
         folios::ChargeLedger ledger(claims.api(), desk.login, desk.run.clock());
-        const folios::PostingResult result = ledger.SaveBills(
-            kF1, int(folios::ChargeKind::Deposit), record, [&] { return folios::ReadFolioStanding(claims.api(), kF1); });
+        const folios::PostingResult result =
+            ledger.SaveBills(m_folio, int(folios::ChargeKind::Deposit), record,
+                             [&] { return folios::ReadFolioStanding(claims.api(), m_folio); });
         return result.folioWritten && !result.folioClosed ? Reported::Done : Reported::Told;
     }
 
     // Why the last act wrote nothing (the window tells it).
     folios::PostingRefusal refusal = folios::PostingRefusal::None;
+
+private:
+    QString m_folio, m_amount;
 };
 
 // F1's newest deposit (the operator's own 500.00) deleted as the fee window

@@ -268,8 +268,9 @@ TEST_F(RoomStayServiceTest, AnUnconfirmedArrivalIsSettledOnlyByItsOwnGuest)
     const QString zhang = QStringLiteral("<客人姓名>张三</客人姓名><房间号>101</房间号><入住日期>2024-03-05</入住日期>");
     const QString li = QStringLiteral("<客人姓名>李四</客人姓名><房间号>101</房间号><入住日期>2024-03-05</入住日期>");
     UnconfirmedWrites kept = test::FreshWrites();
-    store.scriptReplyAfterServing(cmd::kReplaceRecord, kTimeoutReply);
-    store.scriptReply(cmd::kReadRecord, kNoConnectionReply, WriteSettleTiming().reads);
+    // The day's arrivals looked at, then the claim's answer lost and every
+    // read that would settle it refused.
+    store.loseAndRefuseNext(cmd::kReplaceRecord, WriteSettleTiming().reads);
     const NumberClaim lost = stays.SaveArrival(zhang, &kept);
     EXPECT_EQ(lost.result, ClaimResult::Unknown);
     EXPECT_EQ(lost.key, QStringLiteral("1"));
@@ -290,6 +291,49 @@ TEST_F(RoomStayServiceTest, AnUnconfirmedArrivalIsSettledOnlyByItsOwnGuest)
     EXPECT_EQ(store.requestCount(cmd::kReplaceRecord), 0);
     EXPECT_EQ(store.databaseText(db).count(QStringLiteral("张三")), 1);
     EXPECT_EQ(stored(db, kArrivalItem, QStringLiteral("3")), QStringLiteral("<none>"));
+}
+
+// An arrival is written once per guest and stay: one of the same guest,
+// room, bed and arrival time standing in the day's arrivals (an earlier
+// click's, another copy of the program's) is his, and nothing is written;
+// the same guest in another bed, room or at another time arrives again. A
+// day's arrivals that cannot be read write nothing.
+TEST_F(RoomStayServiceTest, AnArrivalIsWrittenOncePerGuestAndStay)
+{
+    const QString db = QStringLiteral("kszl\\rzjl\\240305.rvl");
+    const QString zhang = QStringLiteral("<客人姓名>张三</客人姓名><证件号码>G1</证件号码><结账号>240305120000</结账号>"
+                                         "<房间号>101</房间号><床位>1</床位><入住日期>2024-03-05</入住日期>"
+                                         "<入住时间>2024-03-05 12:30</入住时间>");
+    const struct {
+        const char* name;
+        QString tag, value;  // changed in the block checked in again ("" the same)
+        bool again;          // a second arrival is written
+    } cases[] = {
+        {"the same stay", QString(), QString(), false},
+        {"the same stay, its remark changed", QStringLiteral("备注"), QStringLiteral("补录"), false},
+        {"another bed", QStringLiteral("床位"), QStringLiteral("2"), true},
+        {"another room", QStringLiteral("房间号"), QStringLiteral("102"), true},
+        {"another arrival time", QStringLiteral("入住时间"), QStringLiteral("2024-03-05 18:00"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeRvlStore day;
+        RoomStayService service(day, login);
+        day.putItem(db, kArrivalItem, {{QStringLiteral("1"), zhang}});
+        const QString block = c.tag.isEmpty() ? zhang : tavo::ClientTag::SetTagValue(zhang, c.tag, c.value);
+        const NumberClaim arrival = service.SaveArrival(block);
+        EXPECT_TRUE(arrival.claimed());
+        EXPECT_EQ(arrival.key, c.again ? QStringLiteral("2") : QStringLiteral("1"));
+        EXPECT_EQ(arrival.earlier, !c.again);
+        EXPECT_EQ(day.record(db, kArrivalItem, QStringLiteral("2")).has_value(), c.again);
+    }
+    FakeRvlStore unread;
+    RoomStayService service(unread, login);
+    unread.putItem(db, kArrivalItem, {});
+    unread.scriptReply(cmd::kReadRecord, kNoConnectionReply);
+    EXPECT_EQ(service.SaveArrival(zhang).result, ClaimResult::Failed);
+    EXPECT_FALSE(unread.record(db, kArrivalItem, QStringLiteral("1")).has_value());
+    EXPECT_EQ(unread.requestCount(cmd::kReplaceRecord), 0);
 }
 
 // ---- The room's count ----

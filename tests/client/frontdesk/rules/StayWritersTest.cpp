@@ -108,8 +108,8 @@ const QList<Writer>& KnownWriters()
           kStayDatabase, guarded, QStringLiteral("WriteSettled"), QStringLiteral("CreateDatabase"),
           QStringLiteral("CreateItem")},
          Reads::Seam, "the stay's item made and read; the stay writes; a phantom taken out of a stay found"},
-        {"client/frontdesk/rules/CheckInCommit.cpp", {change, read, toWrite, looks}, Reads::ThroughSeam,
-         "the check-in: its guests into their beds; a kept check-in settled"},
+        {"client/frontdesk/rules/CheckInCommit.cpp", {change, read, toWrite, look, looks}, Reads::ThroughSeam,
+         "the check-in: its guests into their beds; a kept check-in settled (a room not begun judged by a look)"},
         {"client/frontdesk/rules/RoomChangeCommit.cpp", {change, read, staysToWrite, looks, kStayDatabase, guarded},
          Reads::ThroughSeam,
          "the room change: the guests into the new room's stay, read through the seam; out of the stays they leave, "

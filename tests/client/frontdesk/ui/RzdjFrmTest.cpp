@@ -765,7 +765,7 @@ public:
     int UpdateJzhByRmRec(const QString&, const QString&) override { return kRegisterFailed; }
     int EnterIntoOpenFolios(const QString&, const QString&) override { return kRegisterFailed; }
     int ReturnIntoOpenFolios(const QString&, const QString&) override { return kRegisterFailed; }
-    bool WithdrawGuests(const QString&, const QString&) override { return false; }
+    bool WithdrawGuests(const QString&, const QString&, QList<FolioKeptOpen>* = nullptr) override { return false; }
     bool DelRmFromJzh(const QString&, const QString&) override { return false; }
     QStringList LoadJzhQd(bool* answered = nullptr) override
     {
