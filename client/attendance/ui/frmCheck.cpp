@@ -690,14 +690,14 @@ void frmCheck::listAbsences(const AbsenceListing& listing, const std::optional<Q
     grid.SetRow(RowOfAbsence(listing, keepOn->first, keepOn->second - 1) + 1);
 }
 
-void frmCheck::absencesChanged(bool keepCurrent)
+void frmCheck::absencesChanged(bool reread, bool keepCurrent)
 {
     // Nothing of the click was written: the list shows what stands now; the
     // clerk's inputs stay as he typed them, for the click made again.
     QPointer<frmCheck> self(this);
     tavo::ui::Messages().showMessage(kAbsenceChangedText, QStringLiteral("提示"), tavo::ui::MsgButtons::Ok,
                                      tavo::ui::MsgIcon::Warning, this);
-    if (!self)
+    if (!self || !reread)
         return;
     const QString day = m_qqrq->text();
     if (day.size() != 10)
@@ -1052,19 +1052,10 @@ std::optional<KeptFound> frmCheck::keptListFound(const KeptWrite& e, const Write
 
 void frmCheck::tellAbsencesSettled()
 {
-    if (!m_settling.refused)
-        return;
-    QPointer<frmCheck> self(this);
-    tavo::ui::Messages().showMessage(kAbsenceChangedText, QStringLiteral("提示"), tavo::ui::MsgButtons::Ok,
-                                     tavo::ui::MsgIcon::Warning, this);
-    const bool rereads = std::exchange(m_settlingRereads, false);
-    const QString day = m_qqrq->text();
-    if (!self || !rereads || day.size() != 10)
-        return;
-    BusyScope busy(*this);
-    loadAbsences(m_namer.CreateRVL(day), true);
-    if (self && !m_absencesRead)
-        tellUnread(kDayUnread);
+    // Read again, the current row kept on its absence, only when the
+    // settling could not list it from what it found.
+    if (m_settling.refused)
+        absencesChanged(std::exchange(m_settlingRereads, false), true);
 }
 
 bool frmCheck::settleShownStoreElsewhere()
