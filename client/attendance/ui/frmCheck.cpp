@@ -159,6 +159,16 @@ W* Named(W* widget, const QString& name, const QString& hint = QString())
     return widget;
 }
 
+// The rows' cells of a listing, as a store of the day's list takes them.
+QList<QStringList> CellsOf(const AbsenceListing& listing)
+{
+    QList<QStringList> cells;
+    cells.reserve(listing.size());
+    for (const ListedAbsence& row : listing)
+        cells.append(row.cells);
+    return cells;
+}
+
 }  // namespace
 
 frmCheck::frmCheck(QWidget* owner) : frmCheck(Protocol(), WorkdayLookup(), owner) {}
@@ -1017,7 +1027,7 @@ std::optional<KeptFound> frmCheck::keptListFound(const KeptWrite& e, const Write
         break;
     }
     const bool stillShown = shownDay && m_shownStore && m_shownStore->kept.sent == e.sent &&
-                            m_shownStore->database.compare(e.database, Qt::CaseInsensitive) == 0;
+                            m_shownStore->kept.database.compare(e.database, Qt::CaseInsensitive) == 0;
     if (!stillShown) {
         // The grid was listed anew since (or the window opened again): the
         // clerk does it again on the list as it stands.
@@ -1027,13 +1037,10 @@ std::optional<KeptFound> frmCheck::keptListFound(const KeptWrite& e, const Write
     // The grid still shows that store's rows: it is made again, over the
     // list it was stored over, and told by its outcome.
     const AbsenceListStore again = m_shownStore->store;
-    const AbsenceListing rows = ListingOfList(again.list);
-    QList<QStringList> cells;
-    for (const ListedAbsence& row : rows)
-        cells.append(row.cells);
     m_absencesKnown = found.current;
     const std::optional<QPair<QStringList, int>> current = currentAbsence();
-    switch (SaveQqList(m_qqrq->text(), again, cells, ListingOfList(found.current), {current, current}, true)) {
+    switch (SaveQqList(m_qqrq->text(), again, CellsOf(ListingOfList(again.list)), ListingOfList(found.current),
+                       {current, current}, true)) {
     case AbsenceStore::Stored:
         return standing(again.list);
     case AbsenceStore::Changed:
@@ -1060,7 +1067,7 @@ void frmCheck::tellAbsencesSettled()
 
 bool frmCheck::settleShownStoreElsewhere()
 {
-    if (!m_shownStore || m_pending.find(m_shownStore->database, QString(), kAbsenceItem))
+    if (!m_shownStore || m_pending.find(m_shownStore->kept.database, QString(), kAbsenceItem))
         return true;
     // Settled by another window or copy of the program on this workstation:
     // judged here from what stands, as a store the grid no longer shows.
@@ -1277,7 +1284,7 @@ AbsenceStore frmCheck::SaveQqList(const QString& day, AbsenceListStore store, co
         // still does, it is made again.
         const QString database = AbsenceListDatabase(day);
         if (const std::optional<KeptWrite> kept = m_pending.find(database, QString(), kAbsenceItem))
-            m_shownStore = ShownStore{database, store, *kept};
+            m_shownStore = ShownStore{store, *kept};
         if (!inSettling)
             tellUnconfirmed();
     } else if (stored == AbsenceStore::Failed) {
@@ -1408,19 +1415,6 @@ void frmCheck::KqqqQd_Click()
     if (self && grid.TopRow() < grid.Rows() - 1)
         grid.SetTopRow(grid.TopRow() + 1);
 }
-
-namespace {
-
-QList<QStringList> CellsOf(const AbsenceListing& listing)
-{
-    QList<QStringList> cells;
-    cells.reserve(listing.size());
-    for (const ListedAbsence& row : listing)
-        cells.append(row.cells);
-    return cells;
-}
-
-}  // namespace
 
 void frmCheck::AddQq_Click()
 {

@@ -363,8 +363,8 @@ private:
     // A store of the day's list not known to stand, while the grid shows its
     // rows (a load, another store or a settling's listing ends it; a header
     // sort does not): its settling found it not written makes it again.
+    // Its database is its keeper entry's.
     struct ShownStore {
-        QString database;
         AbsenceListStore store;
         KeptWrite kept;
     };
