@@ -948,28 +948,30 @@ std::optional<KeptFound> frmCheck::keptRevisionFound(const KeptWrite& e, const W
 {
     using namespace absence_col;
     const bool saved = found.written();
+    const bool shownDay = showsDay(e.database);
     const std::optional<bool> holds = KeptRevisionHolds(e.subject, found.current);
     if (holds && !*holds) {
         // The element holds another absence now (the list stored anew
         // elsewhere): the revision may stand at another place. Nothing is
         // written; told as another desk's change, the list read again.
         m_settling.refused = true;
-        m_settlingRereads = m_settlingRereads || showsDay(e.database);
+        m_settlingRereads = m_settlingRereads || shownDay;
         return std::nullopt;
     }
     const QStringList stored = AbsenceRowOf(found.current);
     // A row showing that absence shows it as it stands now.
     FlexGrid& absences = *m_kqqqQd;
-    for (int r = 1; r < absences.Rows() && showsDay(e.database); ++r) {
+    for (int r = 1; r < absences.Rows() && shownDay; ++r) {
+        if (absences.Matrix().RowData(r) != e.key)
+            continue;
         QStringList cells = absences.Matrix().RowTexts(r);
-        if (absences.Matrix().RowData(r) != e.key || cells.value(kNumber) != stored.value(kNumber) ||
-            cells.value(kShift) != stored.value(kShift))
+        if (cells.value(kNumber) != stored.value(kNumber) || cells.value(kShift) != stored.value(kShift))
             continue;
         ShowAbsenceRevision(cells, found.current);
         absences.Matrix().SetRowTexts(r, cells);
         m_settling.revised.append(e.key);
     }
-    if (saved && m_absencesKnown && showsDay(e.database))
+    if (saved && m_absencesKnown && shownDay)
         m_absencesKnown = ListWithElement(*m_absencesKnown, e.key, found.current);
     // Named by the absence it revised; an entry that does not name it, by
     // its day's list, never by what its element holds now.
