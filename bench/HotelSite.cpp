@@ -80,26 +80,14 @@ quint16 FreePort()
 
 }  // namespace
 
-namespace {
-
-// A text's GBK bytes: one for ASCII, two for every other character.
-qint64 WireBytes(const QString& text)
-{
-    qint64 bytes = 0;
-    for (const QChar c : text)
-        bytes += c.unicode() < 0x80 ? 1 : 2;
-    return bytes;
-}
-
-}  // namespace
-
 QString CountingChannel::SendCommand(const QString& request)
 {
     ++m_total;
     const QString word = tavo::GetTagValue(request, QStringLiteral("命令"));
     ++m_byWord[word];
     const QString reply = m_inner.SendCommand(request);
-    m_bytes += WireBytes(request) + WireBytes(reply);
+    // Each character's GBK bytes, as the wire carries it.
+    m_bytes += tavo::GbkDisplayWidth(request) + tavo::GbkDisplayWidth(reply);
     return reply;
 }
 

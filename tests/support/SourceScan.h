@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QMap>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -39,6 +40,43 @@ inline QString CodeOnly(const QString& source)
         }
     }
     return code;
+}
+
+// The function a line of code (CodeOnly) at the left margin opens, "" for
+// none: its name as written there ("frmCheck::SaveQqList").
+inline QString FunctionOpened(const QString& line)
+{
+    static const QRegularExpression head(
+        QStringLiteral("^[A-Za-z_][^;]*?\\b((?:[A-Za-z_]\\w*::)*~?[A-Za-z_]\\w*)\\s*\\("));
+    for (const char* word : {"namespace", "using", "class", "struct", "enum", "template", "return", "typedef"})
+        if (line.startsWith(QLatin1String(word) + QLatin1Char(' ')))
+            return {};
+    const QRegularExpressionMatch match = head.match(line);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+// The functions of a source by name, each with its code (CodeOnly): from
+// the line opening it (FunctionOpened) to the next one that opens one. The
+// code before the first is no function's.
+inline QMap<QString, QString> FunctionsOf(const QString& source)
+{
+    const QString code = CodeOnly(source);
+    QMap<QString, QString> functions;
+    QString name;
+    qsizetype start = 0;
+    qsizetype offset = 0;
+    for (const QString& line : code.split(QLatin1Char('\n'))) {
+        if (const QString opened = FunctionOpened(line); !opened.isEmpty()) {
+            if (!name.isEmpty())
+                functions[name] += code.mid(start, offset - start);
+            name = opened;
+            start = offset;
+        }
+        offset += line.size() + 1;
+    }
+    if (!name.isEmpty())
+        functions[name] += code.mid(start);
+    return functions;
 }
 
 // Every .cpp and .h below the folders of the source tree at root, as its

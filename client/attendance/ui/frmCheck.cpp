@@ -159,6 +159,16 @@ W* Named(W* widget, const QString& name, const QString& hint = QString())
     return widget;
 }
 
+// The rows' cells of a listing, as a store of the day's list takes them.
+QList<QStringList> CellsOf(const AbsenceListing& listing)
+{
+    QList<QStringList> cells;
+    cells.reserve(listing.size());
+    for (const ListedAbsence& row : listing)
+        cells.append(row.cells);
+    return cells;
+}
+
 }  // namespace
 
 frmCheck::frmCheck(QWidget* owner) : frmCheck(Protocol(), WorkdayLookup(), owner) {}
@@ -690,14 +700,14 @@ void frmCheck::listAbsences(const AbsenceListing& listing, const std::optional<Q
     grid.SetRow(RowOfAbsence(listing, keepOn->first, keepOn->second - 1) + 1);
 }
 
-void frmCheck::absencesChanged(bool keepCurrent)
+void frmCheck::absencesChanged(bool reread, bool keepCurrent)
 {
     // Nothing of the click was written: the list shows what stands now; the
     // clerk's inputs stay as he typed them, for the click made again.
     QPointer<frmCheck> self(this);
     tavo::ui::Messages().showMessage(kAbsenceChangedText, QStringLiteral("提示"), tavo::ui::MsgButtons::Ok,
                                      tavo::ui::MsgIcon::Warning, this);
-    if (!self)
+    if (!self || !reread)
         return;
     const QString day = m_qqrq->text();
     if (day.size() != 10)
@@ -938,28 +948,30 @@ std::optional<KeptFound> frmCheck::keptRevisionFound(const KeptWrite& e, const W
 {
     using namespace absence_col;
     const bool saved = found.written();
+    const bool shownDay = showsDay(e.database);
     const std::optional<bool> holds = KeptRevisionHolds(e.subject, found.current);
     if (holds && !*holds) {
         // The element holds another absence now (the list stored anew
         // elsewhere): the revision may stand at another place. Nothing is
         // written; told as another desk's change, the list read again.
         m_settling.refused = true;
-        m_settlingRereads = m_settlingRereads || showsDay(e.database);
+        m_settlingRereads = m_settlingRereads || shownDay;
         return std::nullopt;
     }
     const QStringList stored = AbsenceRowOf(found.current);
     // A row showing that absence shows it as it stands now.
     FlexGrid& absences = *m_kqqqQd;
-    for (int r = 1; r < absences.Rows() && showsDay(e.database); ++r) {
+    for (int r = 1; r < absences.Rows() && shownDay; ++r) {
+        if (absences.Matrix().RowData(r) != e.key)
+            continue;
         QStringList cells = absences.Matrix().RowTexts(r);
-        if (absences.Matrix().RowData(r) != e.key || cells.value(kNumber) != stored.value(kNumber) ||
-            cells.value(kShift) != stored.value(kShift))
+        if (cells.value(kNumber) != stored.value(kNumber) || cells.value(kShift) != stored.value(kShift))
             continue;
         ShowAbsenceRevision(cells, found.current);
         absences.Matrix().SetRowTexts(r, cells);
         m_settling.revised.append(e.key);
     }
-    if (saved && m_absencesKnown && showsDay(e.database))
+    if (saved && m_absencesKnown && shownDay)
         m_absencesKnown = ListWithElement(*m_absencesKnown, e.key, found.current);
     // Named by the absence it revised; an entry that does not name it, by
     // its day's list, never by what its element holds now.
@@ -1017,7 +1029,7 @@ std::optional<KeptFound> frmCheck::keptListFound(const KeptWrite& e, const Write
         break;
     }
     const bool stillShown = shownDay && m_shownStore && m_shownStore->kept.sent == e.sent &&
-                            m_shownStore->database.compare(e.database, Qt::CaseInsensitive) == 0;
+                            m_shownStore->kept.database.compare(e.database, Qt::CaseInsensitive) == 0;
     if (!stillShown) {
         // The grid was listed anew since (or the window opened again): the
         // clerk does it again on the list as it stands.
@@ -1027,13 +1039,10 @@ std::optional<KeptFound> frmCheck::keptListFound(const KeptWrite& e, const Write
     // The grid still shows that store's rows: it is made again, over the
     // list it was stored over, and told by its outcome.
     const AbsenceListStore again = m_shownStore->store;
-    const AbsenceListing rows = ListingOfList(again.list);
-    QList<QStringList> cells;
-    for (const ListedAbsence& row : rows)
-        cells.append(row.cells);
     m_absencesKnown = found.current;
     const std::optional<QPair<QStringList, int>> current = currentAbsence();
-    switch (SaveQqList(m_qqrq->text(), again, cells, ListingOfList(found.current), {current, current}, true)) {
+    switch (SaveQqList(m_qqrq->text(), again, CellsOf(ListingOfList(again.list)), ListingOfList(found.current),
+                       {current, current}, true)) {
     case AbsenceStore::Stored:
         return standing(again.list);
     case AbsenceStore::Changed:
@@ -1052,24 +1061,15 @@ std::optional<KeptFound> frmCheck::keptListFound(const KeptWrite& e, const Write
 
 void frmCheck::tellAbsencesSettled()
 {
-    if (!m_settling.refused)
-        return;
-    QPointer<frmCheck> self(this);
-    tavo::ui::Messages().showMessage(kAbsenceChangedText, QStringLiteral("提示"), tavo::ui::MsgButtons::Ok,
-                                     tavo::ui::MsgIcon::Warning, this);
-    const bool rereads = std::exchange(m_settlingRereads, false);
-    const QString day = m_qqrq->text();
-    if (!self || !rereads || day.size() != 10)
-        return;
-    BusyScope busy(*this);
-    loadAbsences(m_namer.CreateRVL(day), true);
-    if (self && !m_absencesRead)
-        tellUnread(kDayUnread);
+    // Read again, the current row kept on its absence, only when the
+    // settling could not list it from what it found.
+    if (m_settling.refused)
+        absencesChanged(std::exchange(m_settlingRereads, false), true);
 }
 
 bool frmCheck::settleShownStoreElsewhere()
 {
-    if (!m_shownStore || m_pending.find(m_shownStore->database, QString(), kAbsenceItem))
+    if (!m_shownStore || m_pending.find(m_shownStore->kept.database, QString(), kAbsenceItem))
         return true;
     // Settled by another window or copy of the program on this workstation:
     // judged here from what stands, as a store the grid no longer shows.
@@ -1286,7 +1286,7 @@ AbsenceStore frmCheck::SaveQqList(const QString& day, AbsenceListStore store, co
         // still does, it is made again.
         const QString database = AbsenceListDatabase(day);
         if (const std::optional<KeptWrite> kept = m_pending.find(database, QString(), kAbsenceItem))
-            m_shownStore = ShownStore{database, store, *kept};
+            m_shownStore = ShownStore{store, *kept};
         if (!inSettling)
             tellUnconfirmed();
     } else if (stored == AbsenceStore::Failed) {
@@ -1417,19 +1417,6 @@ void frmCheck::KqqqQd_Click()
     if (self && grid.TopRow() < grid.Rows() - 1)
         grid.SetTopRow(grid.TopRow() + 1);
 }
-
-namespace {
-
-QList<QStringList> CellsOf(const AbsenceListing& listing)
-{
-    QList<QStringList> cells;
-    cells.reserve(listing.size());
-    for (const ListedAbsence& row : listing)
-        cells.append(row.cells);
-    return cells;
-}
-
-}  // namespace
 
 void frmCheck::AddQq_Click()
 {

@@ -262,16 +262,17 @@ private:
     // store's outcome, a settling): lists them, fits and colours the grid,
     // and takes `known` as the list the next store is made over. The
     // current row is kept on `keepOn` (its cells, and the row it was at)
-    // when given, else left where the colouring leaves it. A listing of a
-    // store not known to stand is `shown`, so that its settling knows the
-    // grid still shows it; any other listing ends that.
+    // when given, else left where the colouring leaves it. Every listing
+    // ends m_shownStore: a store not known to stand marks it once it is
+    // listed (SaveQqList).
     void listAbsences(const AbsenceListing& listing, const std::optional<QString>& known,
                       const std::optional<QPair<QStringList, int>>& keepOn = std::nullopt);
     // The current row's absence and row, for a relisting that keeps it.
     std::optional<QPair<QStringList, int>> currentAbsence() const;
     // A revision or store refused over another desk's change of the list:
-    // told (kAbsenceChangedText) and the list read again.
-    void absencesChanged(bool keepCurrent = false);
+    // told (kAbsenceChangedText) and, with `reread`, the list read again
+    // (keepCurrent: the current row stays on its absence).
+    void absencesChanged(bool reread = true, bool keepCurrent = false);
     // The day's clock records as the generation and the statistics take
     // them: the list's rows, then those it does not show; a cell of one of
     // them (its index in that table) changed.
@@ -362,8 +363,8 @@ private:
     // A store of the day's list not known to stand, while the grid shows its
     // rows (a load, another store or a settling's listing ends it; a header
     // sort does not): its settling found it not written makes it again.
+    // Its database is its keeper entry's.
     struct ShownStore {
-        QString database;
         AbsenceListStore store;
         KeptWrite kept;
     };

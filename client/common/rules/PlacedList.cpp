@@ -27,30 +27,29 @@ constexpr qsizetype kRequestFrame = 4096;
 
 // A list too long to be sent twice in one request: compared here, read just
 // before a plain write of the list (the moment between them is left to
-// another desk), the write settled by reading it back as every write.
-ListStore StoreLongListOver(ProtocolApi& api, const QString& database, const QString& item, const QString& known,
-                            const QString& list)
+// another desk), the write settled by reading it back as every write. Told
+// as the compare-and-set tells its outcome.
+GuardedWrite WriteLongListOver(ProtocolApi& api, const QString& database, const QString& item, const QString& known,
+                               const QString& list)
 {
     const CheckedRead now = ReadChecked(api, database, QString(), item);
     if (!now.answered())
-        return {GuardedOutcome::Failed, false, {}};
+        return {};
     const QString current = now.found() ? now.value : QString();
     if (!SameList(current, known))
-        return {GuardedOutcome::Refused, false, current};
+        return {GuardedOutcome::Refused, current};
     const WriteSettlement written = WriteSettled(api, database, QString(), item, list, current);
     switch (written.state) {
     case WriteState::Written:
-        if (list.isEmpty())
-            api.CreateItem(database, item, QString());
-        return {GuardedOutcome::Written, false, {}};
+        return {GuardedOutcome::Written, list};
     case WriteState::Conflict:
-        return {GuardedOutcome::Refused, false, written.current};
+        return {GuardedOutcome::Refused, written.current};
     case WriteState::Unknown:
-        return {GuardedOutcome::Failed, true, {}};
+        return {GuardedOutcome::Failed, QString(), true};
     case WriteState::NotWritten:
         break;
     }
-    return {GuardedOutcome::Failed, false, {}};
+    return {};
 }
 
 }  // namespace
@@ -99,9 +98,9 @@ ListStore StoreListOver(ProtocolApi& api, LoginState& login, const QString& data
     api.CreateItem(database, item, QString());
     // Both lists in one request would pass the server's limit where the list
     // alone fits.
-    if (known.size() + list.size() + kRequestFrame >= tavo::kMaxLookupLength)
-        return StoreLongListOver(api, database, item, known, list);
-    const GuardedWrite written = WriteGuarded(api, login, database, QString(), item, known, store);
+    const GuardedWrite written = known.size() + list.size() + kRequestFrame >= tavo::kMaxLookupLength
+                                     ? WriteLongListOver(api, database, item, known, list)
+                                     : WriteGuarded(api, login, database, QString(), item, known, store);
     switch (written.outcome) {
     case GuardedOutcome::Written:
         // An empty value removed the item: the day's list stands empty.

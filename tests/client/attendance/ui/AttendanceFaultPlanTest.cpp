@@ -684,9 +684,6 @@ QStringList AbsencesListedAsStored(PlanRun& run, frmCheck& window)
             QStringLiteral("; stored: ") + stored.join(QStringLiteral(", "))};
 }
 
-// 张三's 早班 absence deleted by hand (the row chosen, then 删除); the
-// operator's retry is 删除 again without choosing anything, as the box
-// "保存未确认" invites; the next ordinary action deletes 李四's.
 // A save of the day's absence list, its three absences (PutAbsences) shown
 // on the window's absence tab: once nothing is kept, the grid lists them as
 // stored.
@@ -706,6 +703,9 @@ public:
     QStringList invariants(PlanRun& run) override { return AbsencesListedAsStored(run, *m_window); }
 };
 
+// 张三's 早班 absence deleted by hand (the row chosen, then 删除); the
+// operator's retry is 删除 again without choosing anything, as the box
+// "保存未确认" invites; the next ordinary action deletes 李四's.
 class AbsenceDeleteRun final : public AbsenceListScenario {
 public:
     Reported act(PlanRun& run) override

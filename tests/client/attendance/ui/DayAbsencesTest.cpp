@@ -571,24 +571,6 @@ TEST_F(DayAbsences, AListTooLongToBeSentTwiceInOneRequestIsStoredByAnAddOrADelet
     EXPECT_EQ(w.listed(), Named(stands));
 }
 
-// The functions of a source by name (a line at the left margin that opens
-// one), each with its code.
-QMap<QString, QString> FunctionsOf(const QString& source)
-{
-    static const QRegularExpression head(
-        QStringLiteral("^[A-Za-z_][^;]*?\\b((?:[A-Za-z_]\\w*::)*~?[A-Za-z_]\\w*)\\s*\\("));
-    QMap<QString, QString> functions;
-    QString name;
-    for (const QString& line : tavo::test::CodeOnly(source).split(QLatin1Char('\n'))) {
-        const QRegularExpressionMatch match = head.match(line);
-        if (match.hasMatch() && !line.startsWith(QLatin1String("namespace")) && !line.startsWith(QLatin1String("return")))
-            name = match.captured(1);
-        if (!name.isEmpty())
-            functions[name] += line + QLatin1Char('\n');
-    }
-    return functions;
-}
-
 // Every place of the client that stores the day's absence list, and every
 // place of the revision window that names the absence grid's rows by their
 // elements, listed with what it is: a store's outcome reaches the grid only
@@ -611,7 +593,7 @@ TEST(DayAbsenceSites, EveryStoreOfTheDaysListAndEveryNamingOfItsRowsGoesThroughT
     const QRegularExpression naming(QStringLiteral("\\bSetRowData\\s*\\("));
     QStringList sites;
     for (auto file = sources.cbegin(); file != sources.cend(); ++file) {
-        const QMap<QString, QString> functions = FunctionsOf(file.value());
+        const QMap<QString, QString> functions = tavo::test::FunctionsOf(file.value());
         for (auto f = functions.cbegin(); f != functions.cend(); ++f) {
             const bool stores = f.key() != QStringLiteral("StoreAbsenceList") && store.match(f.value()).hasMatch();
             const bool names = file.key() == QStringLiteral("client/attendance/ui/frmCheck.cpp") &&
@@ -627,7 +609,8 @@ TEST(DayAbsenceSites, EveryStoreOfTheDaysListAndEveryNamingOfItsRowsGoesThroughT
     // The store lists its outcome through the rule, and the listing is the
     // one place the grid's rows are named.
     const QString save =
-        FunctionsOf(sources.value(QStringLiteral("client/attendance/ui/frmCheck.cpp"))).value(QStringLiteral("frmCheck::SaveQqList"));
+        tavo::test::FunctionsOf(sources.value(QStringLiteral("client/attendance/ui/frmCheck.cpp")))
+            .value(QStringLiteral("frmCheck::SaveQqList"));
     for (const char* name : {"ListAfterStore", "listAbsences"})
         EXPECT_TRUE(save.contains(QLatin1String(name))) << "SaveQqList does not use " << name;
 }

@@ -168,6 +168,7 @@ const QList<Place>& KnownPlaces()
 }
 
 using tavo::test::CodeOnly;
+using tavo::test::FunctionOpened;
 
 // A keeping call (UnconfirmedWrites::keep, keepLater, the rows' SettledCode)
 // or a KeptWrite built by hand.
@@ -177,20 +178,6 @@ const QRegularExpression& KeepingPattern()
         QStringLiteral("(?:\\.|->)\\s*keep(?:Later)?\\s*\\(|(?:return|,|\\()\\s*SettledCode\\s*\\(|"
                        "\\bKeptWrite\\s+[A-Za-z_]\\w*\\s*[;{=]"));
     return pattern;
-}
-
-// The function a line at the left margin opens, "" for none.
-QString FunctionOpened(const QString& line)
-{
-    static const QRegularExpression head(QStringLiteral("^[A-Za-z_][^;]*?\\b((?:[A-Za-z_]\\w*::)*~?[A-Za-z_]\\w*)\\s*\\("));
-    static const QStringList notFunctions{QStringLiteral("namespace"), QStringLiteral("using"), QStringLiteral("class"),
-                                          QStringLiteral("struct"),    QStringLiteral("enum"),  QStringLiteral("template"),
-                                          QStringLiteral("return"),    QStringLiteral("typedef")};
-    for (const QString& word : notFunctions)
-        if (line.startsWith(word + QLatin1Char(' ')))
-            return {};
-    const QRegularExpressionMatch match = head.match(line);
-    return match.hasMatch() ? match.captured(1) : QString();
 }
 
 struct Found {

@@ -127,18 +127,6 @@ const QRegularExpression& NamingPattern()
     return pattern;
 }
 
-// The function a line at the left margin opens, "" for none.
-QString FunctionOpened(const QString& line)
-{
-    static const QRegularExpression head(
-        QStringLiteral("^[A-Za-z_][^;]*?\\b((?:[A-Za-z_]\\w*::)*~?[A-Za-z_]\\w*)\\s*\\("));
-    for (const char* word : {"namespace", "using", "class", "struct", "enum", "template", "return", "typedef"})
-        if (line.startsWith(QLatin1String(word) + QLatin1Char(' ')))
-            return {};
-    const QRegularExpressionMatch match = head.match(line);
-    return match.hasMatch() ? match.captured(1) : QString();
-}
-
 struct Function {
     int sites = 0;
     QString body;
@@ -147,24 +135,15 @@ struct Function {
 // Every function of one source, by name, with its code and its namings.
 QMap<QString, Function> FunctionsIn(const QString& source)
 {
-    const QString code = CodeOnly(source);
-    QList<std::pair<qsizetype, QString>> heads;
-    qsizetype offset = 0;
-    for (const QString& line : code.split(QLatin1Char('\n'))) {
-        if (const QString name = FunctionOpened(line); !name.isEmpty())
-            heads.append({offset, name});
-        offset += line.size() + 1;
-    }
     QMap<QString, Function> functions;
-    for (int h = 0; h < heads.size(); ++h) {
-        const qsizetype end = h + 1 < heads.size() ? heads.at(h + 1).first : code.size();
-        functions[heads.at(h).second].body += code.mid(heads.at(h).first, end - heads.at(h).first);
-    }
-    for (auto f = functions.begin(); f != functions.end(); ++f) {
-        QRegularExpressionMatchIterator it = NamingPattern().globalMatch(f.value().body);
+    const QMap<QString, QString> bodies = tavo::test::FunctionsOf(source);
+    for (auto f = bodies.cbegin(); f != bodies.cend(); ++f) {
+        Function& function = functions[f.key()];
+        function.body = f.value();
+        QRegularExpressionMatchIterator it = NamingPattern().globalMatch(function.body);
         while (it.hasNext()) {
             it.next();
-            ++f.value().sites;
+            ++function.sites;
         }
     }
     return functions;
